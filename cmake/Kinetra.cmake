@@ -1,0 +1,120 @@
+# Build helpers shared by every component.
+#
+# The build tree's "suite" folder is laid out like an installed suite: programs and shared
+# libraries at its top, plug-ins in "UdDev", "UdTrans" and "Velmo", locale folders beside them.
+# Everything in it finds its libraries relative to itself, so the folder can be moved.
+
+set(KNT_SUITE_DIR ${CMAKE_BINARY_DIR}/suite)
+set(KNT_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
+set(KNT_INSTALL_DIR lib/kinetra)
+
+add_library(knt_warnings INTERFACE)
+target_compile_options(knt_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
+  -Wold-style-cast -Wcast-align -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+
+if(KNT_FUZZ)
+  # Instrument everything for coverage; only the fuzz targets link the fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(KNT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# knt_suite_target(target [SUBDIR dir]): put a program or library into the suite tree.
+function(knt_suite_target target)
+  cmake_parse_arguments(ARG "" "SUBDIR" "" ${ARGN})
+  set(dir ${KNT_SUITE_DIR})
+  set(rpath "$ORIGIN")
+  set(install_dir ${KNT_INSTALL_DIR})
+  if(ARG_SUBDIR)
+    set(dir ${KNT_SUITE_DIR}/${ARG_SUBDIR})
+    set(rpath "$ORIGIN/..")
+    set(install_dir ${KNT_INSTALL_DIR}/${ARG_SUBDIR})
+  endif()
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${dir}
+    LIBRARY_OUTPUT_DIRECTORY ${dir}
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "${rpath}")
+  target_link_libraries(${target} PRIVATE knt_warnings)
+  install(TARGETS ${target} RUNTIME DESTINATION ${install_dir} LIBRARY DESTINATION ${install_dir})
+endfunction()
+
+# knt_shared_library(name SOURCES...): a library other suite parts link at load time,
+# named as on disk ("regstore" -> "regstore.so").
+function(knt_shared_library name)
+  add_library(${name} SHARED ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  knt_suite_target(${name})
+endfunction()
+
+# knt_plugin(name SUBDIR dir SOURCES...): a library the suite loads by name at run time.
+function(knt_plugin name)
+  cmake_parse_arguments(ARG "" "SUBDIR" "SOURCES" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  if(ARG_SUBDIR)
+    knt_suite_target(${name} SUBDIR ${ARG_SUBDIR})
+  else()
+    knt_suite_target(${name})
+  endif()
+endfunction()
+
+# knt_program(name SOURCES...)
+function(knt_program name)
+  add_executable(${name} ${ARGN})
+  knt_suite_target(${name})
+endfunction()
+
+# knt_test(name SOURCES files... LIBS libs... [LABELS labels...])
+# Label "unit" marks tests that need no display and run again under the sanitizers;
+# "e2e" runs real programs; "gui" needs a display (the test starts its own Xvfb).
+function(knt_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(KNT_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main knt_warnings)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KNT_TEST_DIR})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "KNT_SUITE_DIR=${KNT_SUITE_DIR};KNT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# knt_fuzzer(name SOURCES files... LIBS libs... [SEEDS dir]): built only in the fuzzing
+# configuration; SEEDS is a folder of starting inputs kept in the source tree.
+function(knt_fuzzer name)
+  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT KNT_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(ARG_SEEDS)
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-seeds/${name} ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SEEDS})
+  endif()
+endfunction()
+
+# knt_benchmark(name SOURCES files... LIBS libs...)
+function(knt_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT KNT_BENCH OR KNT_FUZZ OR KNT_SANITIZE)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main knt_warnings)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,93 @@
+#include "plat/wait.h"
+
+#include <poll.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "handle_table.h"
+#include "message_source.h"
+
+namespace plat {
+namespace detail {
+namespace {
+std::atomic<int (*)()> g_message_fd{nullptr};
+std::atomic<bool (*)()> g_messages_pending{nullptr};
+}  // namespace
+
+void set_message_source(MessageSource source) {
+    g_message_fd = source.fd;
+    g_messages_pending = source.pending;
+}
+
+MessageSource message_source() { return {g_message_fd.load(), g_messages_pending.load()}; }
+
+}  // namespace detail
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remaining_ms(Clock::time_point deadline, int timeout_ms) {
+    if (timeout_ms < 0) return -1;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace
+
+WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, bool messages) {
+    std::vector<std::shared_ptr<detail::WaitObject>> objects;
+    std::vector<pollfd> fds;
+    objects.reserve(handles.size());
+    fds.reserve(handles.size() + 1);
+    for (Handle handle : handles) {
+        auto object = detail::find_handle(handle);
+        if (!object) {
+            set_last_error(EBADF);
+            return {WaitStatus::failed, 0};
+        }
+        fds.push_back({object->fd(), POLLIN, 0});
+        objects.push_back(std::move(object));
+    }
+    detail::MessageSource source = messages ? detail::message_source() : detail::MessageSource{};
+    int message_fd = source.fd ? source.fd() : -1;
+    if (message_fd >= 0) fds.push_back({message_fd, POLLIN, 0});
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    for (;;) {
+        if (source.pending && source.pending()) {
+            // Handles still take precedence when they are already signalled.
+            for (auto& fd : fds) fd.revents = 0;
+            if (::poll(fds.data(), handles.size(), 0) <= 0) return {WaitStatus::message, 0};
+        } else {
+            int n = ::poll(fds.data(), fds.size(), remaining_ms(deadline, timeout_ms));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                set_last_error(errno);
+                return {WaitStatus::failed, 0};
+            }
+            if (n == 0) return {WaitStatus::timeout, 0};
+        }
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            if (fds[i].revents & POLLNVAL) {
+                set_last_error(EBADF);
+                return {WaitStatus::failed, i};
+            }
+            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && objects[i]->claim())
+                return {WaitStatus::signaled, i};
+        }
+        if (message_fd >= 0 && (fds.back().revents & POLLIN)) return {WaitStatus::message, 0};
+        if (timeout_ms >= 0 && remaining_ms(deadline, timeout_ms) == 0)
+            return {WaitStatus::timeout, 0};
+    }
+}
+
+bool wait_for_handle(Handle handle, int timeout_ms) {
+    return wait_for_handles(std::span(&handle, 1), timeout_ms).status == WaitStatus::signaled;
+}
+
+}  // namespace plat

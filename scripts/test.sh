@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is needed, then builds and runs every test: the unit tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target, and
+# finally the whole suite (unit, end-to-end and display tests) in the release build.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/install-deps.sh
+jobs=$(nproc)
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+
+echo "== sanitizer build (unit tests)"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKNT_SANITIZE=ON -DKNT_GUI=OFF -DKNT_BENCH=OFF >/dev/null
+cmake --build build/asan -j "$jobs"
+ctest --test-dir build/asan -L unit -j "$jobs" --output-on-failure
+
+echo "== fuzz targets (${KNT_FUZZ_SECONDS:=20} s each)"
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKNT_FUZZ=ON -DKNT_GUI=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build/fuzz -j "$jobs"
+if [ -d build/fuzz/fuzz ]; then
+  for fuzzer in build/fuzz/fuzz/*; do
+    name=$(basename "$fuzzer")
+    corpus=build/fuzz/corpus/$name
+    mkdir -p "$corpus"
+    seeds=()
+    [ -f "build/fuzz/fuzz-seeds/$name" ] && seeds=("$(cat "build/fuzz/fuzz-seeds/$name")")
+    "$fuzzer" -max_total_time="$KNT_FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=0 "$corpus" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1 \
+      || { tail -50 "build/fuzz/$name.log"; exit 1; }
+    echo "$name: clean for $KNT_FUZZ_SECONDS s"
+  done
+fi
+
+echo "== release build (all tests)"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release -j "$jobs"
+ctest --test-dir build/release -j "$jobs" --output-on-failure
