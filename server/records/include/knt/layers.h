@@ -1,0 +1,107 @@
+// The contract between the server and its plug-in layers: the service table the server hands
+// to every layer, the application record, and the signatures of the layers' exports.
+#pragma once
+
+#include <cstdint>
+
+#include "knt/records.h"
+
+struct UdAppHandle;
+
+extern "C" {
+
+// The server's services (entries 1 to 13, in this order).
+using UdCtlOpenFn = UdAppHandle* (*)(const char* appName, std::int32_t mode,
+                                     UdConnectRequest* request, std::int32_t protocol,
+                                     std::int32_t* status);
+using UdCtlCloseFn = std::int32_t (*)(UdAppHandle* app, std::int32_t protocol);
+using UdCtlBeepFn = std::int32_t (*)(const char* pattern);
+using UdCtlGetDeviceInfoFn = std::int32_t (*)(UdDeviceInfo* info);
+using UdCtlGrabDeviceFn = std::int32_t (*)(UdAppHandle* app, std::int32_t mode,
+                                           std::uint32_t ignored);
+using UdCtlOutOfBandFn = std::int32_t (*)(void* data);
+using UdCtlReleaseDeviceFn = std::int32_t (*)(UdAppHandle* app, std::uint32_t ignored);
+using UdCtlRezeroFn = std::int32_t (*)();
+using UdCtlLogFn = void (*)(const char* text);
+using UdCtlSetUIModeFn = std::int32_t (*)(UdAppHandle* app, std::int32_t mode);
+using UdCtlSendEventFn = std::int32_t (*)(KntEvent* event);
+using UdCtlShutdownFn = void (*)();
+using UdCtlSetFlagsFn = void (*)(std::int32_t* eventsPerSecond);
+
+struct UdCtlTable {
+    UdCtlOpenFn UdCtlOpen;
+    UdCtlCloseFn UdCtlClose;
+    UdCtlBeepFn UdCtlBeep;
+    UdCtlGetDeviceInfoFn UdCtlGetDeviceInfo;
+    UdCtlGrabDeviceFn UdCtlGrabDevice;
+    UdCtlOutOfBandFn UdCtlOutOfBand;
+    UdCtlReleaseDeviceFn UdCtlReleaseDevice;
+    UdCtlRezeroFn UdCtlRezero;
+    UdCtlLogFn UdCtlLog;
+    UdCtlSetUIModeFn UdCtlSetUIMode;
+    UdCtlSendEventFn UdCtlSendEvent;
+    UdCtlShutdownFn UdCtlShutdown;
+    UdCtlSetFlagsFn UdCtlSetFlags;
+};
+
+}  // extern "C"
+
+// The server's record of one connected application. Layers read request.window,
+// request.transportData, request.exeName and request.rawMotion; the opening transport may
+// write transportData and rawMotion. The rest belongs to the server.
+struct UdAppHandle {
+    std::int32_t valid;
+    UdAppHandle* next;
+    UdConnectRequest request;
+    char* name;
+    std::int32_t uiMode;
+    void* transports;
+};
+
+// Device layers.
+inline constexpr std::size_t KNT_LAYER_NAME_SIZE = 80;
+
+struct UdDevLayerInfo {
+    std::uint32_t supportedTypes;  // bit n: device type n
+    char familyName[KNT_LAYER_NAME_SIZE];
+};
+
+extern "C" {
+using UdDevGetInfoFn = UdDevLayerInfo* (*)(UdDevLayerInfo* info);
+using UdDevInitFn = std::int32_t (*)(const UdCtlTable* services, const UdDriverVersion* version,
+                                     const char* const* commandLine);
+using UdDevOpenFn = std::int32_t (*)(UdDeviceInfo* info);
+using UdDevParseFn = std::int32_t (*)(KntEvent* event);
+using UdDevCloseFn = std::int32_t (*)();
+using UdDevTermFn = std::int32_t (*)();
+using UdDevBeepFn = std::int32_t (*)(const char* pattern);
+using UdDevResetFn = std::int32_t (*)();
+using UdDevRezeroFn = std::int32_t (*)();
+using UdDevOutOfBandFn = std::int32_t (*)(const void* data);
+using UdDevGetCurrentDeviceInfoFn = std::int32_t (*)(UdDeviceInfo* info);
+}
+
+// Transport layers.
+inline constexpr std::size_t KNT_TRANSPORT_NAME_SIZE = 260;
+
+struct UdTransInfo {
+    std::int32_t protocol;
+    std::int32_t group;
+    std::uint32_t eventMask;
+    char* name;  // caller-owned buffer of KNT_TRANSPORT_NAME_SIZE characters
+};
+
+extern "C" {
+using UdTransInitFn = KntHandle (*)(const UdCtlTable* services, const UdDriverVersion* version,
+                                    const char* const* commandLine, std::uint32_t* scratch,
+                                    std::int32_t* failed);
+using UdTransTermFn = void (*)();
+using UdTransServiceRequestFn = std::int32_t (*)();
+using UdTransSendEventFn = std::int32_t (*)(UdAppHandle* app, KntEvent* event);
+using UdTransIsValidHdlFn = std::int32_t (*)(UdAppHandle* app);
+using UdTransCloseHdlFn = void (*)(UdAppHandle* app);
+using UdTransGetInfoFn = UdTransInfo* (*)(UdTransInfo* info);
+}
+
+// Exported names are plain C symbols; this marks a layer's exports.
+#define KNT_EXPORT extern "C" __attribute__((visibility("default")))
