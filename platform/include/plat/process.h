@@ -1,0 +1,43 @@
+// Processes: starting programs without a shell, waiting for them, and what runs under an id.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plat/handle.h"
+
+namespace plat {
+
+using ProcessId = std::uint32_t;
+
+// Starts the program file `program` (a path; no search, no shell) with `args` as its
+// arguments after argv[0] and this process's environment. The handle is signalled once the
+// process has ended, so it can be waited on with other handles. kNoHandle on failure.
+// Closing the handle of a process that still runs leaves it running (it is reaped when it ends).
+Handle spawn_process(const std::string& program, const std::vector<std::string>& args);
+
+// The process behind a handle from spawn_process; 0 for another handle.
+ProcessId process_id(Handle process);
+
+// Waits up to `timeout_ms` (negative: for ever) for the process to end and returns its exit
+// code: 0-255, or 128 + the signal that killed it. nullopt on timeout or failure.
+std::optional<int> wait_for_process(Handle process, int timeout_ms);
+
+ProcessId current_process_id();
+
+// Whether a process with that id exists and has not ended.
+bool process_alive(ProcessId pid);
+
+// The executable file of a process (resolved, absolute), and its base name. Empty when the
+// process has ended or its executable cannot be read (another user's process).
+std::string process_executable_path(ProcessId pid);
+std::string process_executable_name(ProcessId pid);
+
+// Raises the calling thread to the highest normal priority this user may set, bounded so as
+// not to starve the desktop; never fails (a thread that may not be raised stays as it is).
+// Returns the thread's nice value afterwards.
+int raise_thread_priority();
+
+}  // namespace plat

@@ -1,0 +1,93 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "knt_test/isolated_env.h"
+#include "plat/directory.h"
+#include "plat/library.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+TEST(Library, LoadsBindsExportsAndUnloads) {
+    std::string error;
+    plat::Library library = plat::Library::load(KNT_TESTLIB_PATH, &error);
+    ASSERT_TRUE(library) << error;
+    auto answer = library.function<int (*)()>("knt_testlib_answer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(library.symbol("answer"), nullptr);  // not exported
+    EXPECT_EQ(library.symbol("no_such_export"), nullptr);
+    EXPECT_EQ(plat::module_path(reinterpret_cast<const void*>(answer)),
+              fs::canonical(KNT_TESTLIB_PATH).string());
+
+    plat::Library moved = std::move(library);
+    EXPECT_FALSE(library);
+    moved.unload();
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(::dlopen(KNT_TESTLIB_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+TEST(Library, MissingOrBrokenFileFailsWithMessage) {
+    knt_test::TempDir dir;
+    std::string junk = dir.path() + "/junk.so";
+    std::ofstream(junk) << "not a library";
+    for (const std::string& path : {dir.path() + "/missing.so", junk}) {
+        std::string error;
+        EXPECT_FALSE(plat::Library::load(path, &error)) << path;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+}
+
+TEST(Library, ProgramPathIsTheRunningTestBinary) {
+    std::string self = plat::executable_path();
+    EXPECT_EQ(fs::path(self).filename(), "platform_library_test");
+    static int marker = 0;
+    EXPECT_EQ(plat::module_path(&marker), self);
+    EXPECT_EQ(plat::module_path(nullptr), "");
+}
+
+TEST(Wildcard, MatchesStarAndQuestionMark) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*", "anything", true},       {"*", "", true},
+        {"*.so", "mapxport.so", true}, {"*.so", "mapxport.so.1", false},
+        {"*.so", ".so", true},         {"?.so", "a.so", true},
+        {"?.so", "ab.so", false},      {"??", "a", false},
+        {"en_*", "en_us", true},       {"en_*", "en", false},
+        {"a*b*c", "aXXbYYbc", true},   {"a*b*c", "aXXbYYbd", false},
+        {"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        {"EN_*", "en_us", false},      {"exact", "exact", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    EXPECT_TRUE(plat::wildcard_match("EN_*", "en_us", plat::MatchCase::insensitive));
+    EXPECT_FALSE(plat::wildcard_match("EN_*", "de_de", plat::MatchCase::insensitive));
+}
+
+TEST(Directory, ListsMatchesSortedByName) {
+    knt_test::TempDir dir;
+    for (const char* name : {"b.so", "a.so", "ab.so", "notes.txt", "Z.so"})
+        std::ofstream(dir.path() + "/" + name) << "x";
+    for (const char* name : {"en_us", "de_de", "en_gb"}) ::mkdir((dir.path() + "/" + name).c_str(), 0700);
+
+    EXPECT_EQ(plat::list_directory(dir.path(), "*.so"), (Strings{"Z.so", "a.so", "ab.so", "b.so"}));
+    EXPECT_EQ(plat::list_directory(dir.path(), "?.so"), (Strings{"Z.so", "a.so", "b.so"}));
+    EXPECT_EQ(plat::list_directory(dir.path(), "EN_*", true, plat::MatchCase::insensitive),
+              (Strings{dir.path() + "/en_gb", dir.path() + "/en_us"}));
+    EXPECT_EQ(plat::list_directory(dir.path(), "*").size(), 8u);  // never "." or ".."
+    EXPECT_TRUE(plat::list_directory(dir.path() + "/missing", "*").empty());
+}
+
+}  // namespace
