@@ -1,0 +1,58 @@
+// Windows as message endpoints. A window has a class name and a title, belongs to the thread
+// that created it, and is known to every process of the user by a 32-bit id that is never
+// reused while the window lives. Windows are invisible: visible windows belong to a toolkit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+using Window = std::uint32_t;  // the same id as KntWindow
+inline constexpr Window kNoWindow = 0;
+
+struct Message;
+// A window procedure; what it answers is the answer to a sent message.
+using WindowProc = std::function<std::int32_t(const Message&)>;
+
+// Registers a class for this process; false (EEXIST) when the name is already registered here,
+// EINVAL for an empty name or one holding a line break.
+bool register_window_class(std::string_view class_name, WindowProc proc);
+bool unregister_window_class(std::string_view class_name);
+
+// Creates a window of the calling thread. `proc` overrides the class's procedure; without
+// either the call fails (EINVAL). The procedure first receives msg::create; answering -1 to it
+// cancels the creation. kNoWindow on failure (see last_error()).
+Window create_window(std::string_view class_name, std::string_view title, WindowProc proc = {});
+
+// Destroys a window of the calling thread: its procedure receives msg::destroy, then the window
+// is gone for every process. False for a window of another thread (EPERM) or none (ESRCH).
+bool destroy_window(Window window);
+
+// Whether the id names a live window (its owner process still runs).
+bool is_window(Window window);
+
+// The first live window (the oldest) of the class and/or title; nullopt matches any.
+Window find_window(std::optional<std::string_view> class_name,
+                   std::optional<std::string_view> title = std::nullopt);
+
+// Every live top-level window of the user, oldest first.
+std::vector<Window> enum_windows();
+
+// The process that owns the window; 0 when it is not a live window.
+std::uint32_t window_process(Window window);
+
+// The window's title and class; nullopt when it is not a live window.
+std::optional<std::string> window_text(Window window);
+std::optional<std::string> window_class(Window window);
+bool set_window_text(Window window, std::string_view title);
+
+// What a procedure answers for messages it does not handle itself: msg::close destroys the
+// window, msg::query_end_session answers 1, everything else 0.
+std::int32_t default_window_proc(const Message& message);
+
+}  // namespace plat

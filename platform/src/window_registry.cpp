@@ -1,0 +1,396 @@
+#include "window_registry.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "plat/handle.h"
+#include "plat/runtime_dir.h"
+
+namespace plat::detail {
+namespace {
+
+constexpr std::string_view kWindowHeader = "kinetra-window 1\n";
+constexpr std::uint32_t kMaxNames = 0x4000;  // 0xC000 ... 0xFFFF
+constexpr std::size_t kMaxNameTable = kMaxNames * 257;
+
+std::string window_file(std::uint32_t window) {
+    char name[16];
+    std::snprintf(name, sizeof name, "w%08x", window);
+    return name;
+}
+
+bool write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::optional<std::string> read_at(int dir_fd, const std::string& name, std::size_t limit) {
+    UniqueFd fd(::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > limit) return std::nullopt;
+    }
+    return text;
+}
+
+std::string random_hex(std::size_t bytes) {
+    unsigned char raw[16] = {};
+    if (::getrandom(raw, bytes, 0) != static_cast<ssize_t>(bytes)) {
+        // Unique enough when the kernel has no entropy to give: the time and the address space.
+        auto fallback = static_cast<unsigned long long>(::time(nullptr)) ^
+                        reinterpret_cast<std::uintptr_t>(&raw);
+        for (std::size_t i = 0; i < bytes; ++i) raw[i] = static_cast<unsigned char>(fallback >> (i % 8 * 8));
+    }
+    std::string text;
+    char two[3];
+    for (std::size_t i = 0; i < bytes; ++i) {
+        std::snprintf(two, sizeof two, "%02x", raw[i]);
+        text += two;
+    }
+    return text;
+}
+
+std::string serialize(const WindowRecord& record) {
+    std::string text(kWindowHeader);
+    text += "pid " + std::to_string(record.pid) + "\n";
+    text += "endpoint " + record.endpoint + "\n";
+    text += "class " + record.class_name + "\n";
+    text += "title " + record.title.substr(0, kMaxTitle);
+    return text;
+}
+
+// Reads "key value\n" at `pos`; the value without its line break.
+std::optional<std::string_view> field(std::string_view text, std::size_t& pos,
+                                      std::string_view key) {
+    if (text.substr(pos, key.size()) != key || pos + key.size() >= text.size() ||
+        text[pos + key.size()] != ' ')
+        return std::nullopt;
+    std::size_t start = pos + key.size() + 1;
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) return std::nullopt;
+    pos = end + 1;
+    return text.substr(start, end - start);
+}
+
+std::optional<WindowRecord> parse(std::string_view text) {
+    if (text.substr(0, kWindowHeader.size()) != kWindowHeader) return std::nullopt;
+    std::size_t pos = kWindowHeader.size();
+    WindowRecord record;
+    auto pid = field(text, pos, "pid");
+    auto endpoint = field(text, pos, "endpoint");
+    auto class_name = field(text, pos, "class");
+    if (!pid || !endpoint || !class_name) return std::nullopt;
+    auto [end, ec] = std::from_chars(pid->data(), pid->data() + pid->size(), record.pid);
+    if (ec != std::errc{} || end != pid->data() + pid->size() || record.pid == 0)
+        return std::nullopt;
+    if (!valid_endpoint_name(*endpoint) || class_name->size() > kMaxClassName) return std::nullopt;
+    if (text.substr(pos, 6) != "title ") return std::nullopt;
+    record.endpoint = *endpoint;
+    record.class_name = *class_name;
+    record.title = text.substr(pos + 6, kMaxTitle);
+    return record;
+}
+
+// Writes `text` to a new temporary file of the directory; its name, or empty on failure.
+std::string write_temp(const RegistryDir& dir, std::string_view text) {
+    std::string name = "t" + random_hex(8);
+    UniqueFd fd(::openat(dir.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd) {
+        set_last_error(errno);
+        return {};
+    }
+    if (!write_all(fd.get(), text)) {
+        set_last_error(errno);
+        ::unlinkat(dir.fd(), name.c_str(), 0);
+        return {};
+    }
+    return name;
+}
+
+// The next id of the user's counter file, never 0.
+std::uint32_t next_id(const RegistryDir& dir) {
+    UniqueFd fd(::openat(dir.fd(), "next-window", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd || ::flock(fd.get(), LOCK_EX) != 0) {
+        set_last_error(errno);
+        return 0;
+    }
+    unsigned char bytes[4] = {};
+    std::uint32_t id = 1;
+    if (::pread(fd.get(), bytes, 4, 0) == 4)
+        id = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+    if (id == 0) id = 1;
+    std::uint32_t next = id + 1 == 0 ? 1 : id + 1;
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(next >> (8 * i));
+    if (::pwrite(fd.get(), bytes, 4, 0) != 4) {
+        set_last_error(errno);
+        return 0;
+    }
+    return id;
+}
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+}  // namespace
+
+std::shared_ptr<RegistryDir> RegistryDir::current() {
+    static std::mutex mutex;
+    static std::string cached_key;
+    static std::shared_ptr<RegistryDir> cached;
+    const char* own = std::getenv("KINETRA_RUNTIME_DIR");
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    std::string key = std::string(own ? own : "") + '\n' + (xdg ? xdg : "");
+    std::lock_guard lock(mutex);
+    if (cached && key == cached_key) return cached;
+    std::string error;
+    std::string base = runtime_dir(&error);
+    if (base.empty()) {
+        std::fprintf(stderr, "kntplatform: no runtime directory: %s\n", error.c_str());
+        set_last_error(EACCES);
+        return nullptr;
+    }
+    std::string path = base + "/windows";
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        set_last_error(errno);
+        return nullptr;
+    }
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0 || info.st_uid != ::getuid() ||
+        (info.st_mode & 077) != 0) {
+        std::fprintf(stderr, "kntplatform: %s is not a private directory of this user\n",
+                     path.c_str());
+        set_last_error(EACCES);
+        return nullptr;
+    }
+    cached = std::make_shared<RegistryDir>(path, std::move(fd));
+    cached_key = key;
+    return cached;
+}
+
+bool valid_endpoint_name(std::string_view name) {
+    if (name.size() < 4 || name.size() > 40 || name[0] != 'e') return false;
+    std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash < 2 || name.size() - dash - 1 != 16) return false;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        char c = name[i];
+        bool digit = c >= '0' && c <= '9';
+        bool hex = digit || (c >= 'a' && c <= 'f');
+        if (i < dash ? !digit : (i > dash && !hex)) return false;
+    }
+    return true;
+}
+
+std::optional<WindowRecord> read_window(const RegistryDir& dir, std::uint32_t window) {
+    if (window == 0) return std::nullopt;
+    auto text = read_at(dir.fd(), window_file(window), kMaxTitle + 1024);
+    if (!text) return std::nullopt;
+    return parse(*text);
+}
+
+bool endpoint_alive(const RegistryDir& dir, std::string_view endpoint) {
+    std::string name = std::string(endpoint) + ".lock";
+    UniqueFd fd(::openat(dir.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fcntl(fd.get(), F_OFD_GETLK, &probe) != 0) return false;
+    return probe.l_type != F_UNLCK;
+}
+
+std::optional<WindowRecord> live_window(const RegistryDir& dir, std::uint32_t window) {
+    auto record = read_window(dir, window);
+    if (!record) return std::nullopt;
+    if (endpoint_alive(dir, record->endpoint)) return record;
+    // The owner died without cleaning up: nobody will ever serve this window again.
+    ::unlinkat(dir.fd(), window_file(window).c_str(), 0);
+    ::unlinkat(dir.fd(), (record->endpoint + ".sock").c_str(), 0);
+    ::unlinkat(dir.fd(), (record->endpoint + ".lock").c_str(), 0);
+    return std::nullopt;
+}
+
+std::uint32_t add_window(const RegistryDir& dir, const WindowRecord& record) {
+    std::string temp = write_temp(dir, serialize(record));
+    if (temp.empty()) return 0;
+    std::uint32_t id = 0;
+    for (int attempt = 0; attempt < 64 && id == 0; ++attempt) {
+        std::uint32_t candidate = next_id(dir);
+        if (candidate == 0) break;
+        if (::linkat(dir.fd(), temp.c_str(), dir.fd(), window_file(candidate).c_str(), 0) == 0) {
+            id = candidate;
+        } else if (errno == EEXIST && !live_window(dir, candidate)) {
+            // The id belonged to a dead window that is now cleared away; take the next one.
+            continue;
+        } else if (errno != EEXIST) {
+            set_last_error(errno);
+            break;
+        }
+    }
+    ::unlinkat(dir.fd(), temp.c_str(), 0);
+    if (id == 0 && last_error() == 0) set_last_error(EMFILE);
+    return id;
+}
+
+bool replace_window(const RegistryDir& dir, std::uint32_t window, const WindowRecord& record) {
+    std::string temp = write_temp(dir, serialize(record));
+    if (temp.empty()) return false;
+    if (::renameat(dir.fd(), temp.c_str(), dir.fd(), window_file(window).c_str()) != 0) {
+        set_last_error(errno);
+        ::unlinkat(dir.fd(), temp.c_str(), 0);
+        return false;
+    }
+    return true;
+}
+
+void remove_window(const RegistryDir& dir, std::uint32_t window) {
+    ::unlinkat(dir.fd(), window_file(window).c_str(), 0);
+}
+
+std::vector<std::uint32_t> list_windows(const RegistryDir& dir) {
+    std::vector<std::uint32_t> ids;
+    int copy = ::dup(dir.fd());
+    if (copy < 0) return ids;
+    DIR* listing = ::fdopendir(copy);
+    if (!listing) {
+        ::close(copy);
+        return ids;
+    }
+    ::rewinddir(listing);
+    while (dirent* entry = ::readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (name.size() != 9 || name[0] != 'w') continue;
+        std::uint32_t id = 0;
+        auto [end, ec] = std::from_chars(name.data() + 1, name.data() + 9, id, 16);
+        if (ec == std::errc{} && end == name.data() + 9 && id != 0) ids.push_back(id);
+    }
+    ::closedir(listing);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::uint32_t register_name(const RegistryDir& dir, std::string_view name) {
+    UniqueFd fd(::openat(dir.fd(), "messages", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd || ::flock(fd.get(), LOCK_EX) != 0) {
+        set_last_error(errno);
+        return 0;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || static_cast<std::size_t>(info.st_size) > kMaxNameTable) {
+        std::fprintf(stderr, "kntplatform: the message name table is damaged\n");
+        set_last_error(EFBIG);
+        return 0;
+    }
+    std::string table(static_cast<std::size_t>(info.st_size), '\0');
+    if (::pread(fd.get(), table.data(), table.size(), 0) != static_cast<ssize_t>(table.size())) {
+        set_last_error(EIO);
+        return 0;
+    }
+    std::uint32_t index = 0;
+    std::size_t pos = 0;
+    while (pos < table.size()) {
+        std::size_t end = table.find('\n', pos);
+        if (end == std::string::npos) break;  // a torn last line is rewritten below
+        if (ascii_iequal(std::string_view(table).substr(pos, end - pos), name))
+            return 0xC000 + index;
+        ++index;
+        pos = end + 1;
+    }
+    if (index >= kMaxNames) {
+        set_last_error(ENOSPC);
+        return 0;
+    }
+    std::string line = std::string(name) + "\n";
+    if (::pwrite(fd.get(), line.data(), line.size(), static_cast<off_t>(pos)) !=
+            static_cast<ssize_t>(line.size()) ||
+        ::ftruncate(fd.get(), static_cast<off_t>(pos + line.size())) != 0) {
+        set_last_error(errno);
+        return 0;
+    }
+    return 0xC000 + index;
+}
+
+Endpoint::~Endpoint() {
+    if (!dir) return;
+    listener.reset();
+    ::unlinkat(dir->fd(), (name + ".sock").c_str(), 0);
+    ::unlinkat(dir->fd(), (name + ".lock").c_str(), 0);
+}
+
+std::string socket_path(const RegistryDir& dir, std::string_view endpoint) {
+    std::string path = dir.path() + "/" + std::string(endpoint) + ".sock";
+    if (path.size() >= sizeof(sockaddr_un::sun_path)) return {};
+    return path;
+}
+
+std::unique_ptr<Endpoint> create_endpoint(std::shared_ptr<RegistryDir> dir) {
+    auto endpoint = std::make_unique<Endpoint>();
+    endpoint->name = "e" + std::to_string(::getpid()) + "-" + random_hex(8);
+    std::string lock_name = endpoint->name + ".lock";
+    endpoint->lock.reset(::openat(dir->fd(), lock_name.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!endpoint->lock) {
+        set_last_error(errno);
+        return nullptr;
+    }
+    endpoint->dir = dir;  // from here on the destructor removes the files
+    struct flock hold {};
+    hold.l_type = F_WRLCK;
+    hold.l_whence = SEEK_SET;
+    if (::fcntl(endpoint->lock.get(), F_OFD_SETLK, &hold) != 0) {
+        set_last_error(errno);
+        return nullptr;
+    }
+    std::string path = socket_path(*dir, endpoint->name);
+    if (path.empty()) {
+        std::fprintf(stderr, "kntplatform: runtime directory path too long for a socket: %s\n",
+                     dir->path().c_str());
+        set_last_error(ENAMETOOLONG);
+        return nullptr;
+    }
+    endpoint->listener.reset(
+        ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, path.size());
+    if (!endpoint->listener ||
+        ::bind(endpoint->listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(endpoint->listener.get(), SOMAXCONN) != 0) {
+        set_last_error(errno);
+        return nullptr;
+    }
+    return endpoint;
+}
+
+}  // namespace plat::detail
