@@ -1,0 +1,77 @@
+// Serial ports "COMn:", reached through the port map, non-blocking.
+//
+// A port is a handle (see handle.h). Its input handle (serial_input_handle) is signalled while
+// the port holds unread input and clears when everything has been read: a manual-reset event
+// that needs no reset. When the port hangs up (a USB adapter pulled, the far end of a
+// pseudo-terminal closed) the port becomes "lost": reads and writes fail, serial_arm answers
+// lost, and both handles stop firing for good, so a wait loop does not spin on the hang-up.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "plat/handle.h"
+
+namespace plat {
+
+// The device behind "COMn" or "COMn:" (n from 1 to 255, "COM" in any case): the entry comN
+// of the port map ($KINETRA_PORTS, else /etc/kinetra/ports) when it exists, else
+// /dev/ttyS<n-1>. Empty for any other name.
+std::string serial_port_path(std::string_view port_name);
+
+enum class SerialParity { none, odd, even };
+
+struct SerialSettings {
+    unsigned baud = 9600;
+    unsigned data_bits = 8;  // 5 to 8
+    SerialParity parity = SerialParity::none;
+    unsigned stop_bits = 1;  // 1 or 2
+    bool hardware_flow = false;  // RTS/CTS
+    bool software_flow = false;  // XON/XOFF
+};
+
+// Opens a port for this process alone (a second open fails with EBUSY until it is closed),
+// non-blocking, and keeps the settings found for serial_close. kNoHandle on failure, with
+// last_error(): ENOENT for a missing device, EINVAL for a name that is no COM port, ENOTTY
+// for a file that is no terminal.
+Handle serial_open(std::string_view port_name);
+
+// Raw 8-bit transfer with the given line settings: no echo, no line editing, no translation of
+// carriage returns or line feeds, carrier detect ignored, reads return at once.
+bool serial_configure(Handle port, const SerialSettings& settings);
+
+// Sets DTR and RTS. A port without modem lines (a pseudo-terminal) succeeds and changes nothing.
+bool serial_set_modem_lines(Handle port, bool dtr, bool rts);
+
+// Reads what the port holds, never waiting: the byte count (0 when nothing is there), or -1
+// on failure (serial_lost() tells a hang-up).
+long serial_read(Handle port, std::span<unsigned char> buffer);
+
+// Writes every byte, waiting for room in the transmit queue at most about 1 ms per byte (the
+// time the bytes need at 9600 baud). The count written, or -1 when nothing could be.
+long serial_write(Handle port, std::span<const unsigned char> bytes);
+
+// Discards unsent output and unread input.
+bool serial_purge(Handle port);
+
+// The input handle of a port: a second handle on the same port, signalled while input waits.
+// Close it with close_handle(); kNoHandle for an unknown port.
+Handle serial_input_handle(Handle port);
+
+// The comm-event wait: completed when input (or a hang-up still to be noticed by a read) is
+// already there, so the caller should read now and arm again; pending when the input handle
+// will be signalled later; lost when the port hung up or was closed. An unknown handle is lost.
+enum class SerialArm { completed, pending, lost };
+SerialArm serial_arm(Handle port);
+
+// Whether the port hung up (or was closed); an unknown handle counts as lost.
+bool serial_lost(Handle port);
+
+// Discards pending input and output, restores the settings found at open with DTR and RTS
+// dropped, closes the device and the port handle. Input handles of the port stay valid but
+// never fire again; close them with close_handle(). False for an unknown handle.
+bool serial_close(Handle port);
+
+}  // namespace plat

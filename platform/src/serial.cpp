@@ -1,0 +1,328 @@
+#include "plat/serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "handle_table.h"
+#include "unique_fd.h"
+
+namespace plat {
+namespace {
+
+// One open port, shared by its port handle and its input handles.
+class Port {
+public:
+    Port(detail::UniqueFd device, detail::UniqueFd idle, const termios& found)
+        : device_(std::move(device)), idle_(std::move(idle)), found_(found) {
+        active_.store(device_.get());
+    }
+
+    // The descriptor a wait watches: the device while it works, afterwards one never readable.
+    int wait_fd() const { return active_.load(); }
+    int device_fd() const { return lost_.load() ? -1 : device_.get(); }
+    bool lost() const { return lost_.load(); }
+
+    void mark_lost() {
+        std::lock_guard lock(mutex_);
+        if (lost_.exchange(true)) return;
+        active_.store(idle_.get());
+        device_.reset();
+    }
+
+    bool close() {
+        std::lock_guard lock(mutex_);
+        if (lost_.exchange(true)) return true;
+        active_.store(idle_.get());
+        int fd = device_.get();
+        ::tcflush(fd, TCIOFLUSH);
+        ::tcsetattr(fd, TCSANOW, &found_);
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        ::ioctl(fd, TIOCMBIC, &lines);  // ENOTTY or EINVAL: no modem lines
+        device_.reset();
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    detail::UniqueFd device_;
+    detail::UniqueFd idle_;  // an eventfd that is never set
+    termios found_;
+    std::atomic<int> active_{-1};
+    std::atomic<bool> lost_{false};
+};
+
+class PortObject final : public detail::WaitObject {
+public:
+    explicit PortObject(std::shared_ptr<Port> port) : port_(std::move(port)) {}
+    int fd() const override { return port_->wait_fd(); }
+    const std::shared_ptr<Port>& port() const { return port_; }
+
+private:
+    std::shared_ptr<Port> port_;
+};
+
+std::shared_ptr<Port> find_port(Handle handle) {
+    auto object = detail::find_handle_as<PortObject>(handle);
+    if (!object) {
+        set_last_error(EBADF);
+        return nullptr;
+    }
+    return object->port();
+}
+
+// The port number of "COMn" or "COMn:", 0 for any other name.
+unsigned com_number(std::string_view name) {
+    if (name.size() < 4) return 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        char c = static_cast<char>(name[i] & ~0x20);
+        if (c != "COM"[i]) return 0;
+    }
+    name.remove_prefix(3);
+    if (name.back() == ':') name.remove_suffix(1);
+    if (name.empty() || name.front() < '1' || name.front() > '9') return 0;
+    unsigned number = 0;
+    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), number);
+    if (ec != std::errc() || end != name.data() + name.size() || number > 255) return 0;
+    return number;
+}
+
+speed_t speed_of(unsigned baud) {
+    switch (baud) {
+        case 1200: return B1200;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        default: return B0;
+    }
+}
+
+// Polls without waiting; the revents, or POLLNVAL when poll fails.
+short poll_now(int fd, short events) {
+    pollfd p{fd, events, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return POLLNVAL;
+    return n == 0 ? short{0} : p.revents;
+}
+
+constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
+
+}  // namespace
+
+std::string serial_port_path(std::string_view port_name) {
+    unsigned number = com_number(port_name);
+    if (number == 0) return {};
+    const char* map = std::getenv("KINETRA_PORTS");
+    std::string entry = std::string(map && *map ? map : "/etc/kinetra/ports") + "/com" +
+                        std::to_string(number);
+    struct stat info;
+    if (::lstat(entry.c_str(), &info) == 0) return entry;
+    return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+Handle serial_open(std::string_view port_name) {
+    std::string path = serial_port_path(port_name);
+    if (path.empty()) {
+        set_last_error(EINVAL);
+        return kNoHandle;
+    }
+    detail::UniqueFd device(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!device) {
+        set_last_error(errno);
+        return kNoHandle;
+    }
+    termios found;
+    if (::tcgetattr(device.get(), &found) != 0) {
+        set_last_error(ENOTTY);
+        return kNoHandle;
+    }
+    // Advisory, released by the kernel with the descriptor: keeps a second driver or the
+    // configuration program off a port that is in use.
+    if (::flock(device.get(), LOCK_EX | LOCK_NB) != 0) {
+        set_last_error(errno == EWOULDBLOCK ? EBUSY : errno);
+        return kNoHandle;
+    }
+    detail::UniqueFd idle(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!idle) {
+        set_last_error(errno);
+        return kNoHandle;
+    }
+    auto port = std::make_shared<Port>(std::move(device), std::move(idle), found);
+    return detail::insert_handle(std::make_shared<PortObject>(std::move(port)));
+}
+
+bool serial_configure(Handle handle, const SerialSettings& settings) {
+    auto port = find_port(handle);
+    if (!port) return false;
+    int fd = port->device_fd();
+    speed_t speed = speed_of(settings.baud);
+    if (fd < 0 || speed == B0 || settings.data_bits < 5 || settings.data_bits > 8 ||
+        settings.stop_bits < 1 || settings.stop_bits > 2) {
+        set_last_error(fd < 0 ? EIO : EINVAL);
+        return false;
+    }
+    termios t;
+    if (::tcgetattr(fd, &t) != 0) {
+        set_last_error(errno);
+        return false;
+    }
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                         ICRNL | IXON | IXOFF | IXANY | INPCK);
+    if (settings.software_flow) t.c_iflag |= IXON | IXOFF;
+    if (settings.parity != SerialParity::none) t.c_iflag |= INPCK;
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    t.c_cflag |= sizes[settings.data_bits - 5] | CREAD | CLOCAL;
+    if (settings.parity != SerialParity::none) t.c_cflag |= PARENB;
+    if (settings.parity == SerialParity::odd) t.c_cflag |= PARODD;
+    if (settings.stop_bits == 2) t.c_cflag |= CSTOPB;
+    if (settings.hardware_flow) t.c_cflag |= CRTSCTS;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0 ||
+        ::tcsetattr(fd, TCSANOW, &t) != 0) {
+        set_last_error(errno);
+        return false;
+    }
+    return true;
+}
+
+bool serial_set_modem_lines(Handle handle, bool dtr, bool rts) {
+    auto port = find_port(handle);
+    if (!port) return false;
+    int fd = port->device_fd();
+    if (fd < 0) {
+        set_last_error(EIO);
+        return false;
+    }
+    int lines = 0;
+    if (::ioctl(fd, TIOCMGET, &lines) != 0) {
+        if (errno == ENOTTY || errno == EINVAL) return true;  // no modem lines
+        set_last_error(errno);
+        return false;
+    }
+    lines = dtr ? (lines | TIOCM_DTR) : (lines & ~TIOCM_DTR);
+    lines = rts ? (lines | TIOCM_RTS) : (lines & ~TIOCM_RTS);
+    if (::ioctl(fd, TIOCMSET, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
+        set_last_error(errno);
+        return false;
+    }
+    return true;
+}
+
+long serial_read(Handle handle, std::span<unsigned char> buffer) {
+    auto port = find_port(handle);
+    if (!port) return -1;
+    int fd = port->device_fd();
+    if (fd < 0) {
+        set_last_error(EIO);
+        return -1;
+    }
+    if (buffer.empty()) return 0;
+    short events = poll_now(fd, POLLIN);
+    if (!(events & (POLLIN | kHangUp))) return 0;
+    // Input that is still there after a hang-up is handed out first.
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) return static_cast<long>(n);
+    if (n < 0 && errno == EAGAIN && !(events & kHangUp)) return 0;
+    if (n == 0 && !(events & kHangUp)) return 0;
+    set_last_error(n < 0 ? errno : EIO);
+    port->mark_lost();
+    return -1;
+}
+
+long serial_write(Handle handle, std::span<const unsigned char> bytes) {
+    auto port = find_port(handle);
+    if (!port) return -1;
+    int fd = port->device_fd();
+    if (fd < 0) {
+        set_last_error(EIO);
+        return -1;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(50 + bytes.size());
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
+            set_last_error(errno);
+            if (errno == EIO || errno == ENXIO) port->mark_lost();
+            break;
+        }
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{fd, POLLOUT, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 || (p.revents & kHangUp)) {
+            set_last_error(EAGAIN);
+            break;
+        }
+    }
+    return written == 0 && !bytes.empty() ? -1 : static_cast<long>(written);
+}
+
+bool serial_purge(Handle handle) {
+    auto port = find_port(handle);
+    if (!port) return false;
+    int fd = port->device_fd();
+    if (fd < 0 || ::tcflush(fd, TCIOFLUSH) != 0) {
+        set_last_error(fd < 0 ? EIO : errno);
+        return false;
+    }
+    return true;
+}
+
+Handle serial_input_handle(Handle handle) {
+    auto port = find_port(handle);
+    if (!port) return kNoHandle;
+    return detail::insert_handle(std::make_shared<PortObject>(std::move(port)));
+}
+
+SerialArm serial_arm(Handle handle) {
+    auto port = find_port(handle);
+    if (!port || port->lost()) return SerialArm::lost;
+    // A hang-up counts as input: the reader notices it and the port turns lost.
+    return (poll_now(port->device_fd(), POLLIN) & (POLLIN | kHangUp)) ? SerialArm::completed
+                                                                      : SerialArm::pending;
+}
+
+bool serial_lost(Handle handle) {
+    auto port = find_port(handle);
+    return !port || port->lost();
+}
+
+bool serial_close(Handle handle) {
+    auto port = find_port(handle);
+    if (!port) return false;
+    port->close();
+    return close_handle(handle);
+}
+
+}  // namespace plat
