@@ -1,0 +1,155 @@
+// The device layer of the 1210 and 1310 family.
+#include <cstring>
+
+#include "classic_protocol.h"
+#include "kntdev/layer.h"
+#include "kntdev/text.h"
+#include "knt/layers.h"
+
+namespace {
+
+// The text of the newer device's identification reply; such a device belongs to the other layer.
+constexpr std::string_view kNewerDeviceText = "1 Gyrovista 1400 VXT";
+
+struct Classic {
+    kntdev::DeviceLayer layer;
+    classic::Protocol protocol{layer.record()};
+
+    void set_up() {
+        for (const auto& command : classic::setup_commands()) layer.send(command);
+    }
+};
+
+Classic& classic_layer() {
+    static Classic instance;  // destroyed when the library is unloaded, closing the port
+    return instance;
+}
+
+}  // namespace
+
+KNT_EXPORT UdDevLayerInfo* UdDevGetInfo(UdDevLayerInfo* info) {
+    if (!info) return info;
+    info->supportedTypes = (1u << KNT_DEVICE_CLASSIC_A) | (1u << KNT_DEVICE_CLASSIC_B);
+    std::strncpy(info->familyName, "Gyrovista 1210/1310", sizeof info->familyName);
+    return info;
+}
+
+KNT_EXPORT std::int32_t UdDevInit(const UdCtlTable* services, const UdDriverVersion*,
+                                  const char* const*) {
+    return kntdev::guarded([&] {
+        classic_layer().layer.init(services);
+        return UD_OK;
+    });
+}
+
+KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
+    return kntdev::guarded([&]() -> std::int32_t {
+        Classic& classic = classic_layer();
+        if (classic.layer.check_open() == UD_OK) return UD_OK;
+        if (!info) return UD_NOT_OPEN;
+        classic.layer.logf(
+            "UdDev: Opening Gyrovista 1210 or 1310 device on serial port %.128s\n",
+            info->portName);
+        if (!classic.layer.open_port(*info)) return UD_NOT_OPEN;
+        std::string firmware = classic.layer.query("hv\r", 5, 20, 50, classic::kFirmwareText,
+                                                   classic::kFirmwareWindow);
+        if (firmware.empty()) {
+            classic.layer.log(
+                "UdDev: Failed to get firmware version for 1210 or 1310 - no device detected\n");
+            classic.layer.abandon_port(*info);
+            return UD_NOT_OPEN;
+        }
+        if (!classic.layer.query("\"\r", 2, 20, 50, kNewerDeviceText, kNewerDeviceText.size())
+                 .empty()) {
+            classic.layer.abandon_port(*info);
+            info->firmware[0] = '\0';
+            return UD_NOT_OPEN;
+        }
+        kntdev::copy_text(info->firmware, firmware);
+        classic::classify(*info, firmware);
+        info->numDof = 6;
+        info->canBeep = 1;
+        info->orientation = 0;
+        classic.protocol.reset_motion();
+        classic.layer.device_opened(*info);
+        kntdev::sleep_ms(1000);
+        classic.set_up();
+        classic.layer.logf("UdDev: %s opened\n", info->deviceName);
+        return UD_OK;
+    });
+}
+
+KNT_EXPORT std::int32_t UdDevParse(KntEvent* event) {
+    return kntdev::guarded([&]() -> std::int32_t {
+        Classic& classic = classic_layer();
+        if (!event) return classic.layer.check_open() == UD_OK ? UD_BAD_VALUE : UD_NOT_OPEN;
+        bool power_up = false;
+        std::int32_t status = classic.layer.parse(*event, classic.protocol, power_up);
+        if (power_up) {
+            kntdev::sleep_ms(1000);  // the device needs this before it takes commands again
+            classic.set_up();
+        }
+        return status;
+    });
+}
+
+KNT_EXPORT std::int32_t UdDevClose() {
+    return kntdev::guarded([] { return classic_layer().layer.close(); });
+}
+
+KNT_EXPORT std::int32_t UdDevTerm() {
+    return kntdev::guarded([] { return classic_layer().layer.close(); });
+}
+
+KNT_EXPORT std::int32_t UdDevBeep(const char* pattern) {
+    return kntdev::guarded([&]() -> std::int32_t {
+        Classic& classic = classic_layer();
+        classic.layer.log("UdDev: Beeping the device\n");
+        if (std::int32_t status = classic.layer.check_open(); status != UD_OK) return status;
+        classic.layer.send(classic::beep_command(pattern));
+        return UD_OK;
+    });
+}
+
+KNT_EXPORT std::int32_t UdDevReset() {
+    return kntdev::guarded([]() -> std::int32_t {
+        Classic& classic = classic_layer();
+        classic.layer.log("UdDev: Reseting the device\n");
+        if (std::int32_t status = classic.layer.check_open(); status != UD_OK) return status;
+        classic.layer.send("@RESET\r");
+        kntdev::sleep_ms(3000);
+        classic.set_up();
+        return UD_OK;
+    });
+}
+
+KNT_EXPORT std::int32_t UdDevRezero() {
+    return kntdev::guarded([]() -> std::int32_t {
+        Classic& classic = classic_layer();
+        classic.layer.log("UdDev: Rezeroing the device\n");
+        if (std::int32_t status = classic.layer.check_open(); status != UD_OK) return status;
+        classic.layer.send("Z\r");
+        return UD_OK;
+    });
+}
+
+KNT_EXPORT std::int32_t UdDevOutOfBand(const void* data) {
+    return kntdev::guarded([&]() -> std::int32_t {
+        Classic& classic = classic_layer();
+        if (std::int32_t status = classic.layer.check_open(); status != UD_OK) return status;
+        classic.layer.log("UdDev: Sending out of band message\n");
+        // The record is at most an event's size; its text ends there at the latest.
+        classic.layer.send(std::string(kntdev::out_of_band_text(data, KNT_EVENT_SIZE - 6)) + "\r");
+        return UD_OK;
+    });
+}
+
+KNT_EXPORT std::int32_t UdDevGetCurrentDeviceInfo(UdDeviceInfo* info) {
+    return kntdev::guarded([&]() -> std::int32_t {
+        Classic& classic = classic_layer();
+        if (std::int32_t status = classic.layer.check_open(); status != UD_OK) return status;
+        if (!info) return UD_BAD_VALUE;
+        *info = classic.layer.record();
+        return UD_OK;
+    });
+}

@@ -1,0 +1,87 @@
+// What both device layers share around a port: the server's log entry, the port record, the
+// port itself, reads, writes, identification polling and the parse step.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "kntdev/framing.h"
+#include "knt/layers.h"
+#include "knt/records.h"
+#include "plat/handle.h"
+
+namespace kntdev {
+
+class DeviceLayer {
+public:
+    DeviceLayer() = default;
+    DeviceLayer(const DeviceLayer&) = delete;
+    DeviceLayer& operator=(const DeviceLayer&) = delete;
+    ~DeviceLayer();  // an unloaded layer closes its port
+
+    // Copies the service table (null: no services) and marks the layer closed.
+    void init(const UdCtlTable* services);
+
+    void log(std::string_view line) const;
+    void logf(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+    // UD_OK while a device is open and its port works; UD_NOT_OPEN otherwise. The first call
+    // that finds the port hung up logs the loss.
+    std::int32_t check_open();
+    bool has_port() const { return port_ != plat::kNoHandle; }
+
+    // Opens and sets up the port named in info.portName and puts its handles into `info`.
+    // False when the port cannot be opened or set up (nothing stays open).
+    bool open_port(UdDeviceInfo& info);
+    // Marks the device open with `info` as its record; empties the receive buffer.
+    void device_opened(const UdDeviceInfo& info);
+    // Closes the port after a failed identification and clears the caller's handles.
+    void abandon_port(UdDeviceInfo& info);
+    // UdDevClose and UdDevTerm: logs, closes the port; UD_NOT_OPEN when nothing was open.
+    std::int32_t close();
+
+    // Sends `query` up to `attempts` times; after each send, polls `polls` times (sleeping
+    // `poll_ms` first) and looks for `needle` with `window` bytes from its start on. Returns
+    // those bytes, or an empty string.
+    std::string query(std::string_view query, int attempts, int polls, int poll_ms,
+                      std::string_view needle, std::size_t window);
+
+    // Writes a command; failures are ignored as the device protocol has no answer to them.
+    void send(std::string_view command);
+
+    // One UdDevParse step: reads what the port holds and frames at most one packet.
+    std::int32_t parse(KntEvent& event, Protocol& protocol, bool& power_up);
+
+    UdDeviceInfo& record() { return record_; }
+    const UdDeviceInfo& record() const { return record_; }
+    ReceiveBuffer& buffer() { return buffer_; }
+
+private:
+    void release_port();
+
+    UdCtlTable services_{};
+    LogSink sink_;
+    UdDeviceInfo record_{};
+    ReceiveBuffer buffer_;
+    Framer framer_;
+    plat::Handle port_ = plat::kNoHandle;
+    plat::Handle input_ = plat::kNoHandle;
+    bool open_ = false;
+    bool loss_logged_ = false;
+};
+
+void sleep_ms(int ms);
+
+// Runs an export's body so that no exception leaves the library.
+template <typename Body>
+std::int32_t guarded(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return UD_INTERNAL_ERROR;
+    }
+}
+
+}  // namespace kntdev
