@@ -144,6 +144,7 @@ struct TlButtonCharEntry {
     std::string keyText;         // as read; the writer writes the parsed sequence instead
     bool hasSequence = false;
     TlKeySequence sequence;
+    bool operator==(const TlButtonCharEntry&) const = default;
 };
 
 // One device section of a profile.
@@ -167,6 +168,7 @@ struct TlSection {
     const TlAxisMap& active_axis_map() const { return axisMap[activeAxisMap]; }
     float* active_sens() { return sens[activeSens]; }
     const float* active_sens() const { return sens[activeSens]; }
+    bool operator==(const TlSection&) const = default;
 };
 
 struct TlConfig {
@@ -200,6 +202,7 @@ struct TlConfig {
     std::vector<TlButtonCharEntry> buttonChars;
 
     std::array<TlSection, kSections> section;
+    bool operator==(const TlConfig&) const = default;
 };
 
 // Sets every member to its default (texts empty, lists empty, default active members).
