@@ -1,0 +1,100 @@
+#include "plat/desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
+
+#include "x11_display.h"
+
+namespace plat {
+namespace {
+
+// A 32-bit-format property holding one value (a WINDOW or a CARDINAL).
+std::optional<unsigned long> long_property(Display* display, ::Window window, const char* name,
+                                           Atom type) {
+    Atom atom = XInternAtom(display, name, True);
+    if (atom == None) return std::nullopt;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, atom, 0, 1, False, type, &actual, &format, &count,
+                           &after, &data) != Success)
+        return std::nullopt;
+    std::optional<unsigned long> value;
+    if (data && actual == type && format == 32 && count == 1) {
+        unsigned long raw = 0;
+        __builtin_memcpy(&raw, data, sizeof raw);  // Xlib hands 32-bit items out as longs
+        value = raw;
+    }
+    if (data) XFree(data);
+    return value;
+}
+
+::Window parent_of(Display* display, ::Window window) {
+    ::Window root = None, parent = None;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return None;
+    if (children) XFree(children);
+    return parent == root ? None : parent;
+}
+
+::Window current_foreground(Display* display) {
+    ::Window root = DefaultRootWindow(display);
+    if (auto active = long_property(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        active && *active != None)
+        return *active;
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == None || focus == PointerRoot || focus == root) return None;
+    return focus;
+}
+
+std::uint32_t owner_pid(Display* display, ::Window window) {
+    for (::Window w = window; w != None; w = parent_of(display, w))
+        if (auto pid = long_property(display, w, "_NET_WM_PID", XA_CARDINAL); pid && *pid != 0)
+            return static_cast<std::uint32_t>(*pid);
+    int event_base = 0, error_base = 0;
+    if (!XResQueryExtension(display, &event_base, &error_base)) return 0;
+    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* values = nullptr;
+    if (XResQueryClientIds(display, 1, &spec, &count, &values) != Success) return 0;
+    std::uint32_t pid = 0;
+    for (long i = 0; i < count && pid == 0; ++i) {
+        pid_t found = XResGetClientPid(&values[i]);
+        if (found > 0) pid = static_cast<std::uint32_t>(found);
+    }
+    XResClientIdsDestroy(count, values);
+    return pid;
+}
+
+}  // namespace
+
+std::optional<ForegroundWindow> foreground_window() {
+    detail::XSession session;
+    if (!session) return std::nullopt;
+    ::Window window = current_foreground(session.display());
+    if (window == None) return std::nullopt;
+    ForegroundWindow result{window, owner_pid(session.display(), window)};
+    if (session.failed()) return std::nullopt;  // it vanished while we looked
+    return result;
+}
+
+std::uint32_t foreground_process() {
+    auto window = foreground_window();
+    return window ? window->pid : 0;
+}
+
+bool is_foreground_x_window(std::uint64_t x_window) {
+    detail::XSession session;
+    if (!session || x_window == 0) return false;
+    for (::Window w = current_foreground(session.display()); w != None;
+         w = parent_of(session.display(), w))
+        if (w == x_window) return true;
+    return false;
+}
+
+}  // namespace plat

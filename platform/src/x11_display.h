@@ -1,0 +1,25 @@
+// The process's own connection to the X display named by $DISPLAY, shared by the desktop and
+// keyboard calls. Opened on first use, opened again when $DISPLAY changes or the server went
+// away; protocol errors on it are recorded instead of ending the process.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <mutex>
+
+namespace plat::detail {
+
+class XSession {
+public:
+    XSession();  // takes the lock; display() is nullptr when there is no usable display
+    Display* display() const { return display_; }
+    explicit operator bool() const { return display_ != nullptr; }
+    // Whether a protocol error arrived since the session began (after an XSync).
+    bool failed();
+
+private:
+    std::unique_lock<std::mutex> lock_;
+    Display* display_ = nullptr;
+};
+
+}  // namespace plat::detail

@@ -1,0 +1,148 @@
+// Xlib's macros (None, Bool, ...) clash with GoogleTest's names: GoogleTest comes first.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "knt_test/isolated_env.h"
+#include "knt_test/process.h"
+#include "knt_test/xvfb.h"
+#include "plat/desktop.h"
+#include "plat/keyboard.h"
+
+namespace {
+
+::Window make_window(Display* display, bool with_pid) {
+    ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0,
+                                          0, 0);
+    if (with_pid) {
+        long pid = ::getpid();
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL,
+                        32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+    }
+    XSelectInput(display, window, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+    XMapWindow(display, window);
+    for (XEvent event; !(XNextEvent(display, &event) == 0 && event.type == MapNotify);) {
+    }
+    return window;
+}
+
+// Another process with an X window: prints its id, then waits to be killed.
+[[maybe_unused]] const bool g_peer = [] {
+    const char* role = std::getenv("KNT_XPEER");
+    if (!role) return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) std::exit(2);
+    ::Window window = make_window(display, std::string(role).find("pid") != std::string::npos);
+    if (std::string(role).find("focus") != std::string::npos)
+        XSetInputFocus(display, window, RevertToNone, CurrentTime);
+    XSync(display, False);
+    std::printf("%lu\n", window);
+    std::fflush(stdout);
+    for (;;) ::pause();
+}();
+
+struct ForegroundCase {
+    const char* role;
+    bool set_active_property;
+};
+
+class Foreground : public ::testing::TestWithParam<ForegroundCase> {};
+
+TEST_P(Foreground, ReportsTheWindowAndProcessOfAnotherProgram) {
+    knt_test::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.ok());
+    EXPECT_FALSE(plat::foreground_window());  // nothing has the focus yet
+    knt_test::Process peer(std::filesystem::read_symlink("/proc/self/exe").string(), {},
+                           {std::string("KNT_XPEER=") + GetParam().role});
+    ASSERT_TRUE(knt_test::wait_until([&] { return !peer.stdout_text().empty(); }));
+    ::Window window = std::stoul(peer.stdout_text());
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    if (GetParam().set_active_property) {
+        long active = static_cast<long>(window);
+        XChangeProperty(display, DefaultRootWindow(display),
+                        XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&active), 1);
+        XSync(display, False);
+    }
+    auto foreground = plat::foreground_window();
+    ASSERT_TRUE(foreground);
+    EXPECT_EQ(foreground->x_window, window);
+    EXPECT_EQ(foreground->pid, static_cast<std::uint32_t>(peer.pid()));
+    EXPECT_EQ(plat::foreground_process(), static_cast<std::uint32_t>(peer.pid()));
+    EXPECT_TRUE(plat::is_foreground_x_window(window));
+    EXPECT_FALSE(plat::is_foreground_x_window(window + 1));
+    XCloseDisplay(display);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Foreground,
+                         ::testing::Values(ForegroundCase{"focus pid", false},
+                                           ForegroundCase{"focus", false},  // X-Resource
+                                           ForegroundCase{"pid", true}));
+
+TEST(Keyboard, InjectedKeysArriveAtTheFocusedWindow) {
+    knt_test::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.ok());
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    ::Window window = make_window(display, true);
+    XSetInputFocus(display, window, RevertToNone, CurrentTime);
+    XSync(display, False);
+
+    struct Case {
+        std::uint32_t vk, scan;
+        bool extended;
+        KeySym keysym;
+    };
+    const std::vector<Case> cases = {
+        {0x41, 0x1E, false, XK_a},          {0x10, 0x2A, false, XK_Shift_L},
+        {0xA3, 0x1D, true, XK_Control_R},   {0x70, 0x3B, false, XK_F1},
+        {0x26, 0x48, true, XK_Up},          {0x0D, 0x1C, false, XK_Return},
+        {0x31, 0x02, false, XK_1},          {0xBD, 0x0C, false, XK_minus},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat::inject_key(c.vk, plat::key_data(c.scan, c.extended), true));
+        ASSERT_TRUE(plat::inject_key(c.vk, plat::key_data(c.scan, c.extended), false));
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent event{};
+            ASSERT_TRUE(knt_test::wait_until([&] {
+                while (XPending(display) > 0) {
+                    XNextEvent(display, &event);
+                    if (event.type == KeyPress || event.type == KeyRelease) return true;
+                }
+                return false;
+            })) << c.vk;
+            EXPECT_EQ(event.type, type) << c.vk;
+            EXPECT_EQ(event.xkey.keycode, plat::key_by_vk(c.vk)->evdev + 8) << c.vk;
+            EXPECT_EQ(XLookupKeysym(&event.xkey, 0), c.keysym) << c.vk;
+        }
+    }
+    XCloseDisplay(display);
+}
+
+TEST(Keyboard, KeyNamesFollowTheXKeyboardMap) {
+    knt_test::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.ok());
+    EXPECT_EQ(plat::key_name(plat::key_data(0x15, false)), "Y");
+    EXPECT_EQ(plat::key_name(plat::key_data(0x2A, false)), "Shift");
+    EXPECT_EQ(plat::key_name(plat::key_data(0x47, false)), "Num 7");
+    // Remap the Y key to type z, as a German layout does.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    KeySym z[2] = {XK_z, XK_Z};
+    XChangeKeyboardMapping(display, 0x15 + 8, 2, z, 1);
+    XSync(display, False);
+    EXPECT_TRUE(knt_test::wait_until(
+        [&] { return plat::key_name(plat::key_data(0x15, false)) == "Z"; }));
+    XCloseDisplay(display);
+}
+
+}  // namespace
