@@ -1,0 +1,228 @@
+#include "plat/msgbox.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "unique_fd.h"
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+std::mutex g_mutex;
+MsgBoxHandler g_handler;
+
+std::vector<MsgBoxAnswer> answers(MsgBoxButtons buttons) {
+    switch (buttons) {
+        case MsgBoxButtons::ok_cancel: return {MsgBoxAnswer::ok, MsgBoxAnswer::cancel};
+        case MsgBoxButtons::yes_no: return {MsgBoxAnswer::yes, MsgBoxAnswer::no};
+        case MsgBoxButtons::yes_no_cancel:
+            return {MsgBoxAnswer::yes, MsgBoxAnswer::no, MsgBoxAnswer::cancel};
+        case MsgBoxButtons::ok: break;
+    }
+    return {MsgBoxAnswer::ok};
+}
+
+const char* icon_name(MsgBoxIcon icon) {
+    switch (icon) {
+        case MsgBoxIcon::information: return "information";
+        case MsgBoxIcon::warning: return "warning";
+        case MsgBoxIcon::error: return "error";
+        case MsgBoxIcon::question: return "question";
+        case MsgBoxIcon::none: break;
+    }
+    return "none";
+}
+
+void escape_into(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+}
+
+// The answer when the dialog was closed without a button: Cancel where there is one.
+MsgBoxAnswer dismissed(const MsgBox& box) {
+    auto list = answers(box.buttons);
+    for (MsgBoxAnswer a : list)
+        if (a == MsgBoxAnswer::cancel) return a;
+    return default_answer(box);
+}
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "/usr/bin:/bin";
+    while (!rest.empty()) {
+        auto colon = rest.find(':');
+        std::string dir(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+struct RunResult {
+    int exit_code;
+    std::string output;
+};
+
+// Runs a program without a shell, with `input` on its standard input; nullopt when it could
+// not be started or ended by a signal.
+std::optional<RunResult> run(const std::vector<std::string>& args, std::string_view input) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return std::nullopt;
+    }
+    detail::UniqueFd in_read(in[0]), in_write(in[1]), out_read(out[0]), out_write(out[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in_read.get(), 0);
+    posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return std::nullopt;
+    in_read.reset();
+    out_write.reset();
+    if (!input.empty() &&
+        ::write(in_write.get(), input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+        std::fprintf(stderr, "kntplatform: %s did not take the whole text\n", argv[0]);
+    in_write.reset();
+    RunResult result{0, {}};
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out_read.get(), buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        result.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status)) return std::nullopt;
+    result.exit_code = WEXITSTATUS(status);
+    return result;
+}
+
+std::optional<MsgBoxAnswer> zenity(const MsgBox& box) {
+    auto list = answers(box.buttons);
+    std::vector<std::string> args{"zenity", "--no-markup", "--title=" + std::string(box.caption),
+                                  "--text=" + std::string(box.text)};
+    if (list.size() == 1) {
+        args.push_back(box.icon == MsgBoxIcon::error     ? "--error"
+                       : box.icon == MsgBoxIcon::warning ? "--warning"
+                                                         : "--info");
+    } else {
+        args.push_back("--question");
+        bool yes_no = list[0] == MsgBoxAnswer::yes;
+        args.push_back(yes_no ? "--ok-label=Yes" : "--ok-label=OK");
+        args.push_back(yes_no ? "--cancel-label=No" : "--cancel-label=Cancel");
+        if (list.size() == 3) args.push_back("--extra-button=Cancel");
+        if (box.default_button == 1) args.push_back("--default-cancel");
+    }
+    auto result = run(args, {});
+    if (!result || result->exit_code > 1) return std::nullopt;  // 5: timeout, 255: failure
+    if (result->exit_code == 0) return list[0];
+    if (list.size() == 3 && result->output.starts_with("Cancel")) return MsgBoxAnswer::cancel;
+    return list.size() > 1 ? list[1] : list[0];
+}
+
+std::optional<MsgBoxAnswer> xmessage(const MsgBox& box) {
+    auto list = answers(box.buttons);
+    static const char* const kLabels[] = {"OK", "Cancel", "Yes", "No"};
+    std::string buttons;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i) buttons += ",";
+        buttons += std::string(kLabels[static_cast<int>(list[i])]) + ":" + std::to_string(101 + i);
+    }
+    int def = box.default_button >= 0 && static_cast<std::size_t>(box.default_button) < list.size()
+                  ? box.default_button
+                  : 0;
+    auto result = run({"xmessage", "-center", "-title", std::string(box.caption), "-buttons",
+                       buttons, "-default", kLabels[static_cast<int>(list[static_cast<std::size_t>(def)])],
+                       "-file", "-"},
+                      box.text);
+    if (!result) return std::nullopt;
+    int index = result->exit_code - 101;
+    if (index >= 0 && static_cast<std::size_t>(index) < list.size())
+        return list[static_cast<std::size_t>(index)];
+    if (result->exit_code == 1) return dismissed(box);  // closed by the window manager
+    return std::nullopt;
+}
+
+}  // namespace
+
+void set_message_box_handler(MsgBoxHandler handler) {
+    std::lock_guard lock(g_mutex);
+    g_handler = std::move(handler);
+}
+
+MsgBoxAnswer default_answer(const MsgBox& box) {
+    auto list = answers(box.buttons);
+    if (box.default_button < 0 || static_cast<std::size_t>(box.default_button) >= list.size())
+        return list[0];
+    return list[static_cast<std::size_t>(box.default_button)];
+}
+
+std::string record_line(const MsgBox& box) {
+    std::string line;
+    escape_into(line, box.caption);
+    line += '\t';
+    escape_into(line, box.text);
+    line += '\t';
+    line += icon_name(box.icon);
+    line += '\n';
+    return line;
+}
+
+MsgBoxAnswer message_box(const MsgBox& box) {
+    if (const char* log = std::getenv("KINETRA_MSGBOX_LOG"); log && *log) {
+        detail::UniqueFd fd(
+            ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        std::string line = record_line(box);
+        // One write with O_APPEND keeps lines of several processes whole.
+        if (!fd || ::write(fd.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            std::fprintf(stderr, "kntplatform: cannot record a message box in %s\n", log);
+        return default_answer(box);
+    }
+    MsgBoxHandler handler;
+    {
+        std::lock_guard lock(g_mutex);
+        handler = g_handler;
+    }
+    if (handler) return handler(box);
+    if (const char* display = std::getenv("DISPLAY"); display && *display) {
+        std::optional<MsgBoxAnswer> answer;
+        if (on_path("zenity")) answer = zenity(box);
+        if (!answer && on_path("xmessage")) answer = xmessage(box);
+        if (answer) return *answer;
+    }
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(box.caption.size()), box.caption.data(),
+                 static_cast<int>(box.text.size()), box.text.data());
+    return default_answer(box);
+}
+
+}  // namespace plat
