@@ -12,6 +12,7 @@ class RecordingEffects : public velmo::TlEffects {
 public:
     std::vector<std::string> calls;  // one word per call, with its argument
     std::vector<std::string> logs;
+    std::vector<int> pictures;  // positions shown pressed
     std::vector<KntEvent> sent;
     std::string status;
     bool panelsShown = false, keepOnTop = false, foreground = false;
@@ -42,7 +43,7 @@ public:
     bool toggle_keep_on_top() override { return keepOnTop = !keepOnTop; }
     void step_panel(int direction) override { calls.push_back("panel" + std::to_string(direction)); }
     void set_button_picture(int position, bool pressed) override {
-        if (pressed) calls.push_back("down" + std::to_string(position));
+        if (pressed) pictures.push_back(position);
     }
     void refresh_button_pictures() override { calls.push_back("pictures"); }
     void refresh_button_labels() override { calls.push_back("labels"); }
