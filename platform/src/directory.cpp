@@ -27,8 +27,8 @@ bool wildcard_match(std::string_view pattern, std::string_view name, MatchCase m
         if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             resume = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || fold(pattern[p], match_case) == fold(name[n], match_case))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p], match_case) ==
+                                                                   fold(name[n], match_case))) {
             ++p;
             ++n;
         } else if (star != std::string_view::npos) {

@@ -39,7 +39,9 @@ Library& Library::operator=(Library&& other) noexcept {
     return *this;
 }
 
-Library::~Library() { unload(); }
+Library::~Library() {
+    unload();
+}
 
 void* Library::symbol(const char* name) const {
     if (!handle_ || !name) return nullptr;
@@ -54,8 +56,7 @@ void Library::unload() {
 
 std::string module_path(const void* address) {
     Dl_info info{};
-    if (!address || ::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname)
-        return {};
+    if (!address || ::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return {};
     // The main program is reported by the name it was started with: resolve it.
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(info.dli_fname, nullptr),
                                                          &std::free);

@@ -22,10 +22,13 @@ namespace plat {
 namespace {
 
 // One per name and process: flock(2) excludes other processes, `owner` and `count` the other
-// threads of this one (they share the lock file's open description). The file holds the
-// owner's process id while the mutex is taken, so the next owner can tell it was abandoned.
+// threads of this one (they share the lock file's open description). The file's first byte
+// is marked while the mutex is taken, so the next owner can tell it was abandoned.
 class NamedLock {
-public:
+    static constexpr char kFree = '0';
+    static constexpr char kTaken = '1';
+
+  public:
     explicit NamedLock(detail::UniqueFd fd) : fd_(std::move(fd)), pid_(::getpid()) {}
 
     int fd() const { return fd_.get(); }
@@ -45,14 +48,10 @@ public:
             set_last_error(errno);
             return LockResult::failed;
         }
-        char previous = 0;
-        bool abandoned = ::pread(fd_.get(), &previous, 1, 0) == 1;
-        std::string stamp = std::to_string(::getpid()) + "\n";
-        if (::ftruncate(fd_.get(), 0) != 0 ||
-            ::pwrite(fd_.get(), stamp.data(), stamp.size(), 0) !=
-                static_cast<ssize_t>(stamp.size())) {
-            // Ownership still works without the stamp; only abandonment goes unnoticed.
-        }
+        char previous = kFree;
+        bool abandoned = ::pread(fd_.get(), &previous, 1, 0) == 1 && previous == kTaken;
+        // Without the mark ownership still works; only abandonment would go unnoticed.
+        (void)!::pwrite(fd_.get(), &kTaken, 1, 0);
         owner_ = self;
         count_ = 1;
         return abandoned ? LockResult::abandoned : LockResult::acquired;
@@ -65,16 +64,15 @@ public:
             return false;
         }
         if (--count_ == 0) {
-            if (::ftruncate(fd_.get(), 0) != 0) {
-                // A stale stamp only makes the next owner report the mutex abandoned.
-            }
+            // A mark left behind only makes the next owner report the mutex abandoned.
+            (void)!::pwrite(fd_.get(), &kFree, 1, 0);
             ::flock(fd_.get(), LOCK_UN);
             owner_ = {};
         }
         return true;
     }
 
-private:
+  private:
     detail::UniqueFd fd_;
     pid_t pid_;
     std::mutex mutex_;
@@ -83,7 +81,7 @@ private:
 };
 
 class Mutex final : public detail::WaitObject {
-public:
+  public:
     explicit Mutex(std::shared_ptr<NamedLock> lock) : lock_(std::move(lock)) {}
     // The lock file is always readable: each poll round tries the lock once.
     int fd() const override { return lock_->fd(); }
@@ -95,7 +93,7 @@ public:
     }
     NamedLock& lock() { return *lock_; }
 
-private:
+  private:
     std::shared_ptr<NamedLock> lock_;
 };
 

@@ -27,14 +27,15 @@ namespace {
 // A pidfd is readable once its process has ended, which makes the process waitable with
 // other handles; waiting through it cannot hit a recycled process id.
 class Process final : public detail::WaitObject {
-public:
+  public:
     Process(detail::UniqueFd fd, pid_t pid) : fd_(std::move(fd)), pid_(pid) {}
     ~Process() override {
         if (exit_code() || !fd_) return;
         // Still running: reap it when it ends so that it leaves no zombie behind.
         std::thread([fd = fd_.release()] {
             siginfo_t info{};
-            while (::waitid(P_PIDFD, static_cast<id_t>(fd), &info, WEXITED) != 0 && errno == EINTR) {
+            while (::waitid(P_PIDFD, static_cast<id_t>(fd), &info, WEXITED) != 0 &&
+                   errno == EINTR) {
             }
             ::close(fd);
         }).detach();
@@ -57,7 +58,7 @@ public:
         return code_;
     }
 
-private:
+  private:
     detail::UniqueFd fd_;
     pid_t pid_;
     std::mutex mutex_;
@@ -65,7 +66,7 @@ private:
 };
 
 class SpawnAttributes {
-public:
+  public:
     SpawnAttributes() {
         posix_spawnattr_init(&attr_);
         // The child starts with no blocked signals and default dispositions, whatever this
@@ -82,7 +83,7 @@ public:
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
     const posix_spawnattr_t* get() const { return &attr_; }
 
-private:
+  private:
     posix_spawnattr_t attr_;
 };
 
@@ -97,7 +98,9 @@ std::string read_link(const std::string& path) {
     return target;
 }
 
-bool valid_pid(ProcessId pid) { return pid > 0 && pid <= static_cast<ProcessId>(INT_MAX); }
+bool valid_pid(ProcessId pid) {
+    return pid > 0 && pid <= static_cast<ProcessId>(INT_MAX);
+}
 
 }  // namespace
 
@@ -156,7 +159,9 @@ std::optional<int> wait_for_process(Handle handle, int timeout_ms) {
     }
 }
 
-ProcessId current_process_id() { return static_cast<ProcessId>(::getpid()); }
+ProcessId current_process_id() {
+    return static_cast<ProcessId>(::getpid());
+}
 
 bool process_alive(ProcessId pid) {
     if (!valid_pid(pid)) return false;
@@ -179,7 +184,8 @@ std::string process_executable_path(ProcessId pid) {
     std::string path = read_link("/proc/" + std::to_string(pid) + "/exe");
     // A program replaced on disk while it runs is still the same program.
     constexpr std::string_view deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.ends_with(deleted) && ::access(path.c_str(), F_OK) != 0)
+    if (path.size() > deleted.size() && path.ends_with(deleted) &&
+        ::access(path.c_str(), F_OK) != 0)
         path.resize(path.size() - deleted.size());
     return path;
 }

@@ -24,7 +24,7 @@ namespace plat {
 namespace {
 
 class Semaphore final : public detail::WaitObject {
-public:
+  public:
     Semaphore(detail::UniqueFd fifo, detail::UniqueFd lock, int maximum)
         : fifo_(std::move(fifo)), lock_(std::move(lock)), maximum_(maximum) {}
 
@@ -47,7 +47,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     bool add(int count, int* previous) {
         int current = 0;
         if (::ioctl(fifo_.get(), FIONREAD, &current) != 0) return false;
@@ -124,8 +124,10 @@ Handle make_semaphore(std::string_view name, Mode mode, int initial, int maximum
     }
     if (holders) {
         int stored = read_maximum(lock.get());
-        if (stored >= 1 && stored <= kMaxSemaphoreCount) maximum = stored;
-        else if (mode == Mode::open) maximum = kMaxSemaphoreCount;
+        if (stored >= 1 && stored <= kMaxSemaphoreCount)
+            maximum = stored;
+        else if (mode == Mode::open)
+            maximum = kMaxSemaphoreCount;
     } else {
         std::vector<char> bytes(static_cast<std::size_t>(initial), 1);
         if (!write_maximum(lock.get(), maximum) ||

@@ -162,7 +162,9 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
     return *this;
 }
 
-SharedMemory::~SharedMemory() { reset(); }
+SharedMemory::~SharedMemory() {
+    reset();
+}
 
 void SharedMemory::reset() {
     if (data_) ::munmap(data_, size_);

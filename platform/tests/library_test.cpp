@@ -61,14 +61,21 @@ TEST(Wildcard, MatchesStarAndQuestionMark) {
         bool match;
     };
     const Case cases[] = {
-        {"*", "anything", true},       {"*", "", true},
-        {"*.so", "mapxport.so", true}, {"*.so", "mapxport.so.1", false},
-        {"*.so", ".so", true},         {"?.so", "a.so", true},
-        {"?.so", "ab.so", false},      {"??", "a", false},
-        {"en_*", "en_us", true},       {"en_*", "en", false},
-        {"a*b*c", "aXXbYYbc", true},   {"a*b*c", "aXXbYYbd", false},
+        {"*", "anything", true},
+        {"*", "", true},
+        {"*.so", "mapxport.so", true},
+        {"*.so", "mapxport.so.1", false},
+        {"*.so", ".so", true},
+        {"?.so", "a.so", true},
+        {"?.so", "ab.so", false},
+        {"??", "a", false},
+        {"en_*", "en_us", true},
+        {"en_*", "en", false},
+        {"a*b*c", "aXXbYYbc", true},
+        {"a*b*c", "aXXbYYbd", false},
         {"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
-        {"EN_*", "en_us", false},      {"exact", "exact", true},
+        {"EN_*", "en_us", false},
+        {"exact", "exact", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(plat::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
@@ -80,7 +87,8 @@ TEST(Directory, ListsMatchesSortedByName) {
     knt_test::TempDir dir;
     for (const char* name : {"b.so", "a.so", "ab.so", "notes.txt", "Z.so"})
         std::ofstream(dir.path() + "/" + name) << "x";
-    for (const char* name : {"en_us", "de_de", "en_gb"}) ::mkdir((dir.path() + "/" + name).c_str(), 0700);
+    for (const char* name : {"en_us", "de_de", "en_gb"})
+        ::mkdir((dir.path() + "/" + name).c_str(), 0700);
 
     EXPECT_EQ(plat::list_directory(dir.path(), "*.so"), (Strings{"Z.so", "a.so", "ab.so", "b.so"}));
     EXPECT_EQ(plat::list_directory(dir.path(), "?.so"), (Strings{"Z.so", "a.so", "b.so"}));

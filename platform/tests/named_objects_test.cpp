@@ -27,7 +27,7 @@ constexpr int kLong = 20000;  // ms: generous bound for anything that should hap
 // A forked child running `body`; its exit code is body's result. The child touches only
 // what it creates itself plus the pipes it is given.
 class Child {
-public:
+  public:
     explicit Child(const std::function<int()>& body) {
         pid_ = ::fork();
         if (pid_ == 0) ::_exit(body());
@@ -49,14 +49,14 @@ public:
         wait();
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     bool reaped_ = false;
 };
 
 // A one-way signal between processes: the child says "ready", the parent waits for it.
 class Pipe {
-public:
+  public:
     Pipe() { EXPECT_EQ(::pipe(fds_.data()), 0); }
     ~Pipe() {
         ::close(fds_[0]);
@@ -71,14 +71,14 @@ public:
         return ::read(fds_[0], &c, 1) == 1;
     }
 
-private:
+  private:
     std::array<int, 2> fds_{};
 };
 
 TEST(NamedObjects, InvalidNamesAreRefused) {
     knt_test::IsolatedEnv env;
-    for (const std::string& name : {std::string(), std::string("a/b"), std::string(201, 'x'),
-                                    std::string("line\nbreak")}) {
+    for (const std::string& name :
+         {std::string(), std::string("a/b"), std::string(201, 'x'), std::string("line\nbreak")}) {
         EXPECT_EQ(plat::create_mutex(name), plat::kNoHandle);
         EXPECT_EQ(plat::last_error(), EINVAL);
         EXPECT_EQ(plat::create_semaphore(name, 0, 1), plat::kNoHandle);

@@ -6,7 +6,7 @@
 namespace plat {
 
 class Library {
-public:
+  public:
     Library() = default;
     // Loads `path` with every symbol bound at once and kept local to the library. An empty
     // Library on failure; `error` (when given) then holds the loader's message.
@@ -30,7 +30,7 @@ public:
 
     void unload();
 
-private:
+  private:
     void* handle_ = nullptr;
     std::string path_;
 };

@@ -12,15 +12,15 @@ enum class LockResult {
     acquired,
     abandoned,  // acquired, but its last owner ended without releasing it
     timeout,
-    failed,     // see last_error()
+    failed,  // see last_error()
 };
 
 // Creates the mutex, or opens it when it exists; not owned. Every handle of one name in a
 // process refers to the same mutex. kNoHandle on failure (see last_error()).
 Handle create_mutex(std::string_view name);
 
-// Takes the mutex within `timeout_ms` (a negative timeout, kInfinite, waits for ever). The owning thread may take
-// it again; each take needs its own unlock_mutex.
+// Takes the mutex within `timeout_ms` (a negative timeout, kInfinite, waits for ever). The owning
+// thread may take it again; each take needs its own unlock_mutex.
 LockResult lock_mutex(Handle mutex, int timeout_ms);
 
 // Gives up one take; false (EPERM) when the calling thread does not own the mutex.

@@ -18,7 +18,7 @@
 namespace plat {
 
 class SharedMemory {
-public:
+  public:
     // Creates the object with `size` bytes (zero-filled) or opens the live one of that name
     // (existed() true; grown to `size` when it is smaller). nullopt on failure (last_error()).
     static std::optional<SharedMemory> create(std::string_view name, std::size_t size);
@@ -36,9 +36,13 @@ public:
     std::span<std::byte> bytes() const { return {static_cast<std::byte*>(data_), size_}; }
     bool existed() const { return existed_; }
 
-private:
+  private:
     SharedMemory(std::string name, void* data, std::size_t size, int holder_fd, bool existed)
-        : name_(std::move(name)), data_(data), size_(size), holder_fd_(holder_fd), existed_(existed) {}
+        : name_(std::move(name)),
+          data_(data),
+          size_(size),
+          holder_fd_(holder_fd),
+          existed_(existed) {}
     static std::optional<SharedMemory> make(std::string_view name, std::size_t size, bool create);
     void reset();
 
