@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "knt/records.h"
+#include "knt/status.h"
 
 struct UdAppHandle;
 
@@ -105,3 +106,22 @@ using UdTransGetInfoFn = UdTransInfo* (*)(UdTransInfo* info);
 
 // Exported names are plain C symbols; this marks a layer's exports.
 #define KNT_EXPORT extern "C" __attribute__((visibility("default")))
+
+// The user-interface layer.
+namespace plat {
+struct Message;
+}
+
+extern "C" {
+using VelmoGetInfoFn = void (*)(char* name);  // KNT_LAYER_NAME_SIZE characters
+using VelmoFilterFn = std::int32_t (*)(KntEvent* event);
+using VelmoSetModeFn = std::int32_t (*)(std::int32_t mode);
+using VelmoServiceRequestFn = std::int32_t (*)(const plat::Message* message);
+using VelmoIsForegroundFn = std::int32_t (*)();
+using VelmoInitFn = std::int32_t (*)(const UdCtlTable* services, const UdDriverVersion* version,
+                                     const char* const* commandLine, std::int32_t* reserved);
+using VelmoSetAppHdlFn = std::int32_t (*)(UdAppHandle* app);
+using VelmoCloseAppHdlFn = std::int32_t (*)(UdAppHandle* app);
+using VelmoTermFn = std::int32_t (*)();
+using VelmoOutOfBandFn = std::int32_t (*)(void* data);
+}

@@ -1,0 +1,264 @@
+// The server's one loop: it waits at once on the serial port, the transports' handles and
+// window messages, turns device input into events and passes them on.
+#include <chrono>
+#include <cstring>
+#include <span>
+
+#include "plat/serial.h"
+#include "plat/wait.h"
+#include "server.h"
+#include "startup_report.h"
+
+namespace motiond {
+namespace {
+
+constexpr int kIdleTimeoutMs = 2000;
+constexpr int kZeroPeriodRepair = 50;
+constexpr int kMaxWaitFailures = 10;
+
+struct LoopState {
+    KntEvent event{};  // the device pass's record, reused for every parse
+    KntEvent held{};   // the latest motion while the rate limiter is on
+    KntEvent tick{};
+    bool zeroSent = false;
+    int waitFailures = 0;
+    bool firstPass = true;
+    std::chrono::steady_clock::time_point lastWake{};
+    int timeLeftMs = 0;
+};
+
+LoopState& loop() {
+    static LoopState state;
+    return state;
+}
+
+bool rate_limited(std::int32_t eventsPerSecond) {
+    return eventsPerSecond >= 1 && eventsPerSecond <= 999;
+}
+
+bool is_motion_type(std::int32_t type) {
+    return type == MX_MOTION_EVENT || type == MX_COMBO_EVENT || type == MX_ZERO_EVENT;
+}
+
+bool all_axes_zero(const KntEvent& e) {
+    return e.tx == 0 && e.ty == 0 && e.tz == 0 && e.rx == 0 && e.ry == 0 && e.rz == 0;
+}
+
+// Filters an event and hands it to dispatch; `repairedPeriod` replaces a period below 1.
+void filter_and_dispatch(KntEvent& event, std::int32_t repairedPeriod) {
+    Server& s = server();
+    if (s.uiLoaded && s.ui.filter(&event) == UD_SKIP_EVENT) return;
+    if (is_motion_type(event.type) && event.period < 1) {
+        s.log.write("UdCtl: Event from UI filtering has zero period:\n");
+        log_event(s.log, &event);
+        event.period = repairedPeriod;
+    }
+    dispatch_event(&event);
+}
+
+// The device stopped answering for good (its port hung up): stop waiting on it, once.
+void forget_device_handle() {
+    Server& s = server();
+    if (s.deviceHandleCount == 0) return;
+    s.log.write("UdCtl: Device connection lost, no longer waiting on the device.\n");
+    for (std::size_t i = 1; i < s.waitHandleCount; ++i) s.waitHandles[i - 1] = s.waitHandles[i];
+    --s.waitHandleCount;
+    s.deviceHandleCount = 0;
+}
+
+void device_pass() {
+    Server& s = server();
+    LoopState& l = loop();
+    if (!s.device.parse) return;
+    for (;;) {
+        std::int32_t result = s.device.parse(&l.event);
+        if (result == UD_OK) return;
+        if (result == UD_NOT_OPEN) {
+            forget_device_handle();
+            return;
+        }
+        if (result != UD_IS_EVENT) continue;
+        KntEvent& event = l.event;
+        if (is_motion_type(event.type) && event.period < 1) {
+            s.log.write("UdCtl: Motion event from Dev layer has a zero period:\n");
+            log_event(s.log, &event);
+            event.period = kZeroPeriodRepair;
+        }
+        if (rate_limited(s.eventsPerSecond)) {
+            if (event.type == MX_MOTION_EVENT || event.type == MX_COMBO_EVENT) {
+                if (!all_axes_zero(event)) l.zeroSent = false;
+                l.held = event;
+                if (all_axes_zero(event)) l.held.type = MX_ZERO_EVENT;
+                continue;
+            }
+            if (event.type == MX_ZERO_EVENT) {
+                l.held = event;
+                continue;
+            }
+        }
+        filter_and_dispatch(event, kZeroPeriodRepair);
+    }
+}
+
+void issue_tick(int tickMs) {
+    LoopState& l = loop();
+    KntEvent& tick = l.tick;
+    if (l.held.type == MX_ZERO_EVENT) {
+        if (l.zeroSent) return;
+        tick = l.held;
+        tick.period = tickMs;
+        l.zeroSent = true;
+    } else {
+        // Nothing has been held yet: there is no motion to repeat.
+        if (l.held.type == 0 || l.held.period < 1) return;
+        tick = l.held;
+        tick.type = MX_MOTION_EVENT;
+        tick.period = tickMs;
+        const double factor = static_cast<double>(tickMs) / l.held.period;
+        tick.tx = static_cast<std::int32_t>(l.held.tx * factor);
+        tick.ty = static_cast<std::int32_t>(l.held.ty * factor);
+        tick.tz = static_cast<std::int32_t>(l.held.tz * factor);
+        tick.rx = static_cast<std::int32_t>(l.held.rx * factor);
+        tick.ry = static_cast<std::int32_t>(l.held.ry * factor);
+        tick.rz = static_cast<std::int32_t>(l.held.rz * factor);
+    }
+    filter_and_dispatch(tick, tickMs);
+}
+
+void pump_messages() {
+    Server& s = server();
+    plat::Message message;
+    while (plat::peek_message(message)) {
+        if (message.message == plat::msg::quit && message.window == plat::kNoWindow) {
+            server_window_proc(message);
+            continue;
+        }
+        if (s.uiLoaded && s.ui.serviceRequest(&message) == UD_SKIP_EVENT) continue;
+        plat::translate_message(message);
+        plat::dispatch_message(message);
+    }
+}
+
+void shut_down_from_window(const char* line) {
+    Server& s = server();
+    s.log.write(line);
+    s.quit = true;
+    terminate_ui_layer();
+}
+
+}  // namespace
+
+void arm_device_wait() {
+    Server& s = server();
+    if (s.deviceInfo.commHandle == 0 || s.deviceHandleCount == 0) return;
+    for (;;) {
+        switch (plat::serial_arm(s.deviceInfo.commHandle)) {
+            case plat::SerialArm::completed:
+                device_pass();
+                if (s.deviceHandleCount == 0) return;
+                continue;
+            case plat::SerialArm::pending:
+                return;
+            case plat::SerialArm::lost:
+                device_pass();  // lets the layer notice and report the loss itself
+                forget_device_handle();
+                return;
+        }
+    }
+}
+
+plat::LResult server_window_proc(const plat::Message& message) {
+    Server& s = server();
+    if (s.shutdownMessage != 0 && message.message == s.shutdownMessage) {
+        shut_down_from_window("UdCtl: Shutdown message received, shutting down.\n");
+        return 0;
+    }
+    switch (message.message) {
+        case plat::msg::destroy:
+            shut_down_from_window("UdCtl: Received WM_DESTROY, shutting down.\n");
+            break;
+        case plat::msg::close:
+            shut_down_from_window("UdCtl: Received WM_CLOSE, shutting down.\n");
+            break;
+        case plat::msg::query_end_session:
+            shut_down_from_window("UdCtl: Received WM_QUERYENDSESSION, shutting down.\n");
+            break;
+        case plat::msg::quit:
+            shut_down_from_window("UdCtl: Received WM_QUIT, shutting down.\n");
+            break;
+        case plat::msg::end_session:
+            shut_down_from_window("UdCtl: Received WM_ENDSESSION, shutting down.\n");
+            break;
+        default:
+            break;
+    }
+    return plat::default_window_proc(message);
+}
+
+void run_main_loop() {
+    Server& s = server();
+    LoopState& l = loop();
+    while (!s.quit) {
+        const bool limited = rate_limited(s.eventsPerSecond);
+        const int tickMs = limited ? 1000 / s.eventsPerSecond : 0;
+        int timeout = kIdleTimeoutMs;
+        bool tickNow = false;
+        if (limited) {
+            auto now = std::chrono::steady_clock::now();
+            if (l.firstPass) {
+                l.timeLeftMs = tickMs;
+                l.firstPass = false;
+            } else {
+                l.timeLeftMs -= static_cast<int>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - l.lastWake).count());
+            }
+            l.lastWake = now;
+            if (l.timeLeftMs <= 0) {
+                l.timeLeftMs = tickMs;
+                tickNow = true;
+            }
+
+            timeout = l.timeLeftMs;
+        } else {
+            l.firstPass = true;
+        }
+
+        plat::WaitResult woke{plat::WaitStatus::timeout, 0};
+        if (!tickNow)
+            woke = plat::wait_for_handles(std::span(s.waitHandles.data(), s.waitHandleCount),
+                                          timeout, true);
+        arbitrate();
+        switch (woke.status) {
+            case plat::WaitStatus::timeout:
+                if (limited) {
+                    issue_tick(tickMs);
+                    l.timeLeftMs = tickMs;
+                    l.lastWake = std::chrono::steady_clock::now();
+                }
+                break;
+            case plat::WaitStatus::signaled:
+                if (woke.index < s.deviceHandleCount) {
+                    device_pass();
+                    arm_device_wait();
+                } else {
+                    std::size_t k = woke.index - s.deviceHandleCount;
+                    if (k < s.transportHandleCount)
+                        s.transports[s.transportOfHandle[k]].serviceRequest();
+                }
+                break;
+            case plat::WaitStatus::failed:
+                if (++l.waitFailures <= kMaxWaitFailures) {
+                    s.log.writef("UdCtl: Wait error %d\n", plat::last_error());
+                } else {
+                    s.log.write("UdClt: Too many wait errors, shutting down.\n");
+                    s.quit = true;
+                }
+                break;
+            case plat::WaitStatus::message:
+                pump_messages();
+                break;
+        }
+    }
+}
+
+}  // namespace motiond

@@ -1,0 +1,115 @@
+// The driver server's state. There is one server per process and every component of the
+// driver runs on its one thread, so the state is a single object reached through server().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "knt/layers.h"
+#include "knt/resource_library.h"
+#include "layer_tables.h"
+#include "plat/handle.h"
+#include "plat/message.h"
+#include "server_log.h"
+
+namespace motiond {
+
+inline constexpr std::size_t kMaxTransports = 10;
+inline constexpr std::size_t kMaxWaitHandles = 1 + kMaxTransports;
+
+// Exit codes of the server process.
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitNoServer = -1,
+    kExitNoWindow = -2,
+    kExitNoMessage = -3,
+    kExitNoStopMessage = -4,
+    kExitStopFailed = -5,
+    kExitNoTransport = -6,
+    kExitNoDevice = -11,
+    kExitNoUi = -13,
+    kExitNoResources = -14,
+};
+
+struct Server {
+    Options options;
+    std::string commandLine;
+    const char* commandLinePointer = nullptr;  // what layers receive a pointer to
+    std::string directory;  // where the server's executable lives
+    ServerLog log;
+    knt::ResourceLibrary resources;
+    std::string caption = "motiond";
+    plat::MessageId shutdownMessage = 0;
+    plat::Window window = plat::kNoWindow;
+    bool quit = false;
+
+    UdCtlTable services{};
+    DeviceLayer device;
+    bool deviceLoaded = false;
+    UdDeviceInfo deviceInfo{};
+    std::array<TransportLayer, kMaxTransports> transports;
+    std::size_t transportCount = 0;
+    UiLayer ui;
+    bool uiLoaded = false;
+
+    // Wait handles: the device's first (when it has one), then the transports' in load order.
+    std::array<plat::Handle, kMaxWaitHandles> waitHandles{};
+    std::size_t waitHandleCount = 0;
+    std::size_t deviceHandleCount = 0;
+    std::size_t transportHandleCount = 0;
+    std::array<std::size_t, kMaxTransports> transportOfHandle{};
+
+    // The process-name finder, loaded on first need.
+    bool procNamerTried = false;
+    plat::Library procNamer;
+    std::int32_t (*findExeName)(std::uint32_t, char*) = nullptr;
+
+    // The events-per-second setting; 1 to 999 turns the rate limiter on.
+    std::int32_t eventsPerSecond = -1;
+
+    std::optional<std::string> text(int number) const { return resources.text(number); }
+    std::string device_type_name(std::int32_t type) const;
+    // Shows a resource text (formatted with `args`) unless quiet.
+    void show_text(int number, std::initializer_list<std::string_view> args = {}) const;
+};
+
+Server& server();
+
+// Start-up and shutdown.
+int run_server(int argc, char** argv);
+void terminate_ui_layer();
+void terminate_transport_layers();
+void terminate_device_layer();
+
+// Layer loading; each answers kExitOk, or the exit code after reporting that no usable layer
+// of its kind was found.
+int load_device_layer();
+int load_transport_layers();
+int load_ui_layer();
+std::int32_t find_exe_name(std::uint32_t processId, char* exeName);
+void unload_procnamer();
+
+// The service table handed to every layer.
+UdCtlTable make_service_table();
+
+// Applications and arbitration.
+UdAppHandle* open_application(const char* name, std::int32_t mode, UdConnectRequest* request,
+                              std::int32_t protocol, std::int32_t* status);
+std::int32_t close_application(UdAppHandle* app, std::int32_t protocol);
+std::int32_t grab_device(UdAppHandle* app, std::int32_t mode);
+std::int32_t release_device(UdAppHandle* app);
+std::int32_t set_ui_mode(UdAppHandle* app, std::int32_t mode);
+void arbitrate();
+std::int32_t dispatch_event(KntEvent* event);
+void close_all_applications();
+
+// The main loop; returns when the quit flag is set.
+void arm_device_wait();
+void run_main_loop();
+plat::LResult server_window_proc(const plat::Message& message);
+
+}  // namespace motiond

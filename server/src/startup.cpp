@@ -1,0 +1,249 @@
+// Start-up in order, the single-instance rule, stopping a running server, and the orderly
+// shutdown.
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "knt/names.h"
+#include "knt/text_format.h"
+#include "plat/library.h"
+#include "plat/locale.h"
+#include "plat/msgbox.h"
+#include "plat/process.h"
+#include "plat/wait.h"
+#include "plat/window.h"
+#include "regstore.h"
+#include "server.h"
+#include "startup_report.h"
+
+namespace motiond {
+namespace {
+
+constexpr const char* kWindowClass = "Kinetra Driver Class";
+constexpr const char* kWindowTitle = "Kinetra Driver Window";
+constexpr const char* kShutdownMessage = "KinetraShutdown";
+constexpr const char* kResourceFile = "motiond.so";
+
+std::tm local_now() {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::localtime_r(&now, &parts);
+    return parts;
+}
+
+struct LocaleChoice {
+    std::string nativeName;
+    std::string tag;
+};
+
+// The locale kept by the settings store, else the user's default locale.
+LocaleChoice current_locale() {
+    UdLocaleInfo stored{};
+    if (UdInitGetCurrentLocale(&stored) == 0) {
+        stored.name[sizeof stored.name - 1] = '\0';
+        stored.tag[sizeof stored.tag - 1] = '\0';
+        return {stored.name, stored.tag};
+    }
+    const plat::LocaleInfo& user = plat::user_default_locale();
+    std::string tag = std::string(user.language_abbrev.substr(0, 2)) + "_" +
+                      std::string(user.country_abbrev.substr(0, 2));
+    return {std::string(user.native_language), tag};
+}
+
+// The tag's folder, then any folder of the same language, then "en_us".
+knt::ResourceLibrary find_resources(const std::string& dir, const std::string& tag) {
+    if (auto found = knt::load_first(knt::locale_dirs_for_tag(dir, tag), kResourceFile)) return found;
+    if (auto found = knt::load_first(knt::locale_dirs_for_language(dir, tag), kResourceFile))
+        return found;
+    return knt::load_first(knt::locale_dirs_for_tag(dir, "en_us"), kResourceFile);
+}
+
+std::string join_command_line(int argc, char** argv) {
+    std::string text;
+    for (int i = 0; i < argc; ++i) {
+        if (i) text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+std::string directory_of(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool server_window_gone(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (plat::find_window(kWindowClass) != plat::kNoWindow) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Stops the server whose window was found; the exit code of this invocation.
+int stop_running_server(plat::Window running) {
+    Server& s = server();
+    plat::MessageId message = plat::register_message(kShutdownMessage);
+    if (message == 0) {
+        s.show_text(7);
+        return kExitNoStopMessage;
+    }
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        plat::send_message(running, message, 0, 0, 5000);
+        if (server_window_gone(std::chrono::milliseconds(1000))) {
+            s.show_text(1);
+            return kExitOk;
+        }
+        running = plat::find_window(kWindowClass);
+        if (running == plat::kNoWindow) {
+            s.show_text(1);
+            return kExitOk;
+        }
+    }
+    s.show_text(7);
+    plat::destroy_window(running);
+    return kExitStopFailed;
+}
+
+int shut_down() {
+    Server& s = server();
+    log_shutdown_banner(s.log, local_now());
+    close_all_applications();
+    terminate_ui_layer();
+    terminate_transport_layers();
+    terminate_device_layer();
+    unload_procnamer();
+    if (plat::Window window = plat::find_window(kWindowClass); window != plat::kNoWindow)
+        plat::destroy_window(window);
+    s.log.write("UdCtl: Termination successful.\n");
+    s.resources = knt::ResourceLibrary{};
+    s.log.write("UdCtl: Shutdown successful.\n");
+    return kExitOk;
+}
+
+}  // namespace
+
+Server& server() {
+    static Server* instance = new Server;  // lives as long as the process: layers keep pointers
+    return *instance;
+}
+
+std::string Server::device_type_name(std::int32_t type) const {
+    return knt_device_type_name(type, [this](int n) { return text(n); });
+}
+
+void Server::show_text(int number, std::initializer_list<std::string_view> args) const {
+    if (options.quiet) return;
+    std::string pattern = text(number).value_or("");
+    std::string message = knt::format_text(pattern, args);
+    plat::message_box(plat::MsgBox{caption, message, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
+}
+
+void terminate_ui_layer() {
+    Server& s = server();
+    if (s.uiLoaded) {
+        s.uiLoaded = false;
+        if (s.ui.term) s.ui.term();
+    }
+    s.ui = UiLayer{};
+    s.log.write("UdCtl: UI layer termination completed.\n");
+}
+
+void terminate_transport_layers() {
+    Server& s = server();
+    for (std::size_t i = 0; i < s.transportCount; ++i) {
+        if (s.transports[i].term) s.transports[i].term();
+        s.transports[i] = TransportLayer{};
+    }
+    s.transportCount = 0;
+    s.waitHandleCount = s.deviceHandleCount;
+    s.transportHandleCount = 0;
+    s.log.write("UdCtl: Transport layer termination completed.\n");
+}
+
+void terminate_device_layer() {
+    Server& s = server();
+    if (s.deviceLoaded) {
+        if (s.deviceInfo.deviceType != 0 && s.device.close) s.device.close();
+        if (s.device.term) s.device.term();
+    }
+    s.device = DeviceLayer{};
+    s.deviceLoaded = false;
+    s.deviceInfo = UdDeviceInfo{};
+    s.waitHandleCount -= s.deviceHandleCount;
+    for (std::size_t i = 0; i < s.waitHandleCount; ++i)
+        s.waitHandles[i] = s.waitHandles[i + s.deviceHandleCount];
+    s.deviceHandleCount = 0;
+    s.log.write("UdCtl: Device layer termination completed.\n");
+}
+
+int run_server(int argc, char** argv) {
+    Server& s = server();
+    plat::raise_thread_priority();
+    s.commandLine = join_command_line(argc, argv);
+    s.commandLinePointer = s.commandLine.c_str();
+    s.options = parse_command_line(s.commandLine);
+    s.eventsPerSecond = s.options.eventsPerSecond;
+    std::string exe = plat::executable_path();
+    s.directory = directory_of(exe.empty() ? std::string(argv[0]) : exe);
+    s.log.configure(s.directory, s.options.log);
+
+    LocaleChoice locale = current_locale();
+    s.resources = find_resources(s.directory, locale.tag);
+    if (!s.resources && !s.options.quiet) {
+        plat::message_box(plat::MsgBox{"motiond", "Unable to load a resource DLL.",
+                                       plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
+        return kExitNoResources;
+    }
+    s.caption = s.text(56).value_or("motiond");
+
+    if (plat::Window running = plat::find_window(kWindowClass); running != plat::kNoWindow) {
+        if (s.options.shutdown) return stop_running_server(running);
+        s.show_text(57);
+        return kExitOk;
+    }
+    if (s.options.shutdown) {
+        s.show_text(9);
+        return kExitNoServer;
+    }
+
+    log_startup_banner(s.log, local_now());
+    log_settings(s.log, s.options, [&s](int n) { return s.text(n); });
+    s.log.writef("UdCtl: Attempting to find '%s' locale in %s\n", locale.nativeName.c_str(),
+                 locale.tag.c_str());
+    if (s.resources)
+        s.log.writef("UdCtl: Found resource DLL in %s\n", s.resources.path().c_str());
+    else
+        s.log.write("UdCtl: Unable to find a resource DLL, continuing.\n");
+
+    plat::register_window_class(kWindowClass, server_window_proc);
+    s.window = plat::create_window(kWindowClass, kWindowTitle);
+    if (s.window == plat::kNoWindow) {
+        s.show_text(8);
+        s.log.write("UdCtl: Could not create window.\n");
+        s.resources = knt::ResourceLibrary{};
+        return kExitNoWindow;
+    }
+    s.shutdownMessage = plat::register_message(kShutdownMessage);
+    if (s.shutdownMessage == 0) {
+        s.show_text(8);
+        s.log.write("UdCtl: Could not register window message.\n");
+        s.resources = knt::ResourceLibrary{};
+        return kExitNoMessage;
+    }
+    s.services = make_service_table();
+    s.log.write("UdCtl: initialization successful.\n");
+
+    if (int code = load_device_layer(); code != kExitOk) return code;
+    arm_device_wait();
+    if (int code = load_transport_layers(); code != kExitOk) return code;
+    if (int code = load_ui_layer(); code != kExitOk) return code;
+    s.log.writef("UdCtl: numWaitHdls: %d numTransHdls: %d numDevHdls: %d\n",
+                 static_cast<int>(s.waitHandleCount), static_cast<int>(s.transportHandleCount),
+                 static_cast<int>(s.deviceHandleCount));
+    run_main_loop();
+    return shut_down();
+}
+
+}  // namespace motiond
