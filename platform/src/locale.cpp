@@ -32,13 +32,15 @@ char fold(char c) {
 }
 
 bool same_text(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return fold(x) == fold(y); });
 }
 
 }  // namespace
 
-std::span<const LocaleInfo> known_locales() { return kLocales; }
+std::span<const LocaleInfo> known_locales() {
+    return kLocales;
+}
 
 const LocaleInfo* find_locale(std::uint32_t number) {
     auto it = std::find_if(kLocales.begin(), kLocales.end(),

@@ -91,11 +91,17 @@ std::string user_file() {
     return config + "/kinetra/user.reg";
 }
 
-bool is_root(RegKey key) { return key == kRegLocalMachine || key == kRegCurrentUser; }
+bool is_root(RegKey key) {
+    return key == kRegLocalMachine || key == kRegCurrentUser;
+}
 
 // Machine settings are readable by every user; a user's settings only by that user.
-mode_t file_mode(RegKey root) { return root == kRegLocalMachine ? 0644 : 0600; }
-mode_t directory_mode(RegKey root) { return root == kRegLocalMachine ? 0755 : 0700; }
+mode_t file_mode(RegKey root) {
+    return root == kRegLocalMachine ? 0644 : 0600;
+}
+mode_t directory_mode(RegKey root) {
+    return root == kRegLocalMachine ? 0755 : 0700;
+}
 
 RegStatus resolve(RegKey key, OpenKey* out) {
     if (is_root(key)) {
@@ -246,8 +252,7 @@ RegStatus find_key(RegDocument& doc, const OpenKey& key, RegKeyData** out) {
 }
 
 RegStatus check_name(std::string_view name) {
-    if (name.size() > detail::kMaxRegValueNameLength ||
-        name.find('\0') != std::string_view::npos)
+    if (name.size() > detail::kMaxRegValueNameLength || name.find('\0') != std::string_view::npos)
         return fail(RegStatus::invalid_argument, "bad value name");
     return RegStatus::ok;
 }
@@ -355,8 +360,7 @@ RegStatus reg_set_value(RegKey key, std::string_view name, std::string_view valu
         return fail(RegStatus::invalid_argument, "a value text holds no zero byte");
     return modify(open, [&](RegDocument& doc, bool* changed) {
         RegKeyData* data = nullptr;
-        if (RegStatus status = find_key(doc, open, &data); status != RegStatus::ok)
-            return status;
+        if (RegStatus status = find_key(doc, open, &data); status != RegStatus::ok) return status;
         if (detail::RegValue* existing = detail::find_reg_value(*data, name)) {
             *changed = existing->data != value;
             existing->data = value;
@@ -374,11 +378,9 @@ RegStatus reg_delete_value(RegKey key, std::string_view name) {
     if (RegStatus status = require_full_access(open); status != RegStatus::ok) return status;
     return modify(open, [&](RegDocument& doc, bool* changed) {
         RegKeyData* data = nullptr;
-        if (RegStatus status = find_key(doc, open, &data); status != RegStatus::ok)
-            return status;
+        if (RegStatus status = find_key(doc, open, &data); status != RegStatus::ok) return status;
         const detail::RegValue* found = detail::find_reg_value(*data, name);
-        if (!found)
-            return fail(RegStatus::not_found, "no value \"" + std::string(name) + "\"");
+        if (!found) return fail(RegStatus::not_found, "no value \"" + std::string(name) + "\"");
         data->values.erase(data->values.begin() + (found - data->values.data()));
         *changed = true;
         return RegStatus::ok;
@@ -418,6 +420,18 @@ RegStatus reg_delete_key(RegKey parent, std::string_view path) {
     });
 }
 
-std::string reg_last_error_text() { return t_error; }
+std::string current_user_name() {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_name)
+        return {};
+    return found->pw_name;
+}
+
+std::string reg_last_error_text() {
+    return t_error;
+}
 
 }  // namespace plat

@@ -84,7 +84,7 @@ bool take_quoted(std::string_view text, std::string* out, std::string_view* rest
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(RegDocument* doc) : doc_(doc) {}
 
     bool line(std::string_view text, std::string* error) {
@@ -96,7 +96,7 @@ public:
         return value(text, error);
     }
 
-private:
+  private:
     bool magic(std::string_view text, std::string* error) {
         if (text.substr(0, kMagic.size()) != kMagic) {
             *error = "not a settings file (the first line must be \"KINETRA-SETTINGS 1\")";
@@ -222,8 +222,7 @@ std::vector<std::string> reg_subkeys(const RegDocument& doc, std::string_view pa
     for (auto it = doc.lower_bound(prefix); it != doc.end(); ++it) {
         const std::string& folded = it->first;
         if (folded.compare(0, prefix.size(), prefix) != 0) break;
-        if (folded.size() == prefix.size() ||
-            folded.find('\\', prefix.size()) != std::string::npos)
+        if (folded.size() == prefix.size() || folded.find('\\', prefix.size()) != std::string::npos)
             continue;
         names.push_back(it->second.path.substr(prefix.size()));
     }

@@ -16,7 +16,9 @@ TEST(Locale, TheSuitesLocalesAreKnown) {
     };
     for (const Case& c : {Case{1033, "en_US", "ENU", "USA", "English"},
                           Case{1031, "de_DE", "DEU", "DEU", "Deutsch"},
-                          Case{1036, "fr_FR", "FRA", "FRA", "Fran\xc3\xa7" "ais"},
+                          Case{1036, "fr_FR", "FRA", "FRA",
+                               "Fran\xc3\xa7"
+                               "ais"},
                           Case{2057, "en_GB", "ENG", "GBR", "English"}}) {
         const plat::LocaleInfo* info = plat::find_locale(c.number);
         ASSERT_NE(info, nullptr) << c.number;
@@ -47,17 +49,19 @@ TEST(Locale, TableIsConsistent) {
 
 TEST(Locale, PosixNamesMapToKnownLocales) {
     const std::pair<const char*, std::uint32_t> cases[] = {
-        {"de_DE.UTF-8", 1031}, {"fr_CA.UTF-8@euro", 3084}, {"en_GB", 2057},
-        {"de_LU.UTF-8", 1031}, {"fr", 1036},               {"C", 1033},
-        {"POSIX", 1033},       {"C.UTF-8", 1033},          {"pt_BR.UTF-8", 1033},
-        {"", 1033},            {"e", 1033},
+        {"de_DE.UTF-8", 1031}, {"fr_CA.UTF-8@euro", 3084},
+        {"en_GB", 2057},       {"de_LU.UTF-8", 1031},
+        {"fr", 1036},          {"C", 1033},
+        {"POSIX", 1033},       {"C.UTF-8", 1033},
+        {"pt_BR.UTF-8", 1033}, {"", 1033},
+        {"e", 1033},
     };
     for (const auto& [name, number] : cases)
         EXPECT_EQ(plat::locale_for_posix_name(name).number, number) << name;
 }
 
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         if (value)
@@ -72,7 +76,7 @@ public:
             ::unsetenv(name_);
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -82,11 +86,10 @@ TEST(Locale, UserDefaultFollowsTheVariablesInOrder) {
         const char *all, *messages, *lang;
         std::uint32_t number;
     };
-    for (const Case& c : {Case{nullptr, nullptr, nullptr, 1033},
-                          Case{nullptr, nullptr, "de_DE.UTF-8", 1031},
-                          Case{nullptr, "fr_FR.UTF-8", "de_DE.UTF-8", 1036},
-                          Case{"en_GB.UTF-8", "fr_FR.UTF-8", "de_DE.UTF-8", 2057},
-                          Case{"", "", "fr_FR", 1036}}) {
+    for (const Case& c :
+         {Case{nullptr, nullptr, nullptr, 1033}, Case{nullptr, nullptr, "de_DE.UTF-8", 1031},
+          Case{nullptr, "fr_FR.UTF-8", "de_DE.UTF-8", 1036},
+          Case{"en_GB.UTF-8", "fr_FR.UTF-8", "de_DE.UTF-8", 2057}, Case{"", "", "fr_FR", 1036}}) {
         ScopedEnv all("LC_ALL", c.all), messages("LC_MESSAGES", c.messages), lang("LANG", c.lang);
         EXPECT_EQ(plat::user_default_locale().number, c.number)
             << (c.all ? c.all : "-") << " " << (c.messages ? c.messages : "-") << " "

@@ -23,7 +23,7 @@ using plat::UniqueRegKey;
 
 // Sets or unsets an environment variable for the lifetime of the object.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         if (value)
@@ -38,7 +38,7 @@ public:
             ::unsetenv(name_);
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -62,7 +62,7 @@ std::vector<std::string> subkeys(plat::RegKey key) {
 }
 
 class Registry : public ::testing::Test {
-protected:
+  protected:
     knt_test::IsolatedEnv env;
 };
 
@@ -123,7 +123,8 @@ TEST_F(Registry, SubkeysEnumerateInNameOrderAndDeleteOnlyWhenEmpty) {
         UniqueRegKey sub;
         ASSERT_EQ(plat::reg_create_key(base.get(), name, sub.out()), RegStatus::ok) << name;
     }
-    EXPECT_EQ(subkeys(base.get()), (std::vector<std::string>{"Applications", "device 1", "Device 2"}));
+    EXPECT_EQ(subkeys(base.get()),
+              (std::vector<std::string>{"Applications", "device 1", "Device 2"}));
     std::string name;
     EXPECT_EQ(plat::reg_enum_key(base.get(), 3, &name), RegStatus::no_more_items);
 
@@ -163,8 +164,7 @@ TEST_F(Registry, AwkwardTextsSurviveTheFile) {
     for (const auto& [name, data] : values)
         ASSERT_EQ(plat::reg_set_value(key.get(), name, data), RegStatus::ok) << name;
     for (const auto& [name, data] : values) EXPECT_EQ(value_of(key.get(), name), data) << name;
-    EXPECT_EQ(subkeys(plat::kRegCurrentUser),
-              std::vector<std::string>{"odd [key] \"name\" %41"});
+    EXPECT_EQ(subkeys(plat::kRegCurrentUser), std::vector<std::string>{"odd [key] \"name\" %41"});
     const std::string text = knt_test::read_file(env.user_settings());
     EXPECT_NE(text.find("\"line%0Abreak%09tab\"=\"a%0D%0Ab%7F\""), std::string::npos) << text;
 }
@@ -237,7 +237,8 @@ TEST_F(Registry, RootFilesFollowTheEnvironment) {
     }
     {
         ScopedEnv xdg("XDG_CONFIG_HOME", "relative/cfg");
-        EXPECT_EQ(plat::reg_root_file(plat::kRegCurrentUser), "/home/someone/.config/kinetra/user.reg");
+        EXPECT_EQ(plat::reg_root_file(plat::kRegCurrentUser),
+                  "/home/someone/.config/kinetra/user.reg");
     }
 }
 
@@ -294,7 +295,8 @@ TEST_F(Registry, AWriterKilledMidWayLeavesAWholeFileAndNoLock) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         for (unsigned i = 0;; ++i)
-            plat::reg_set_value(key.get(), "big", std::string(200000, static_cast<char>('a' + i % 26)));
+            plat::reg_set_value(key.get(), "big",
+                                std::string(200000, static_cast<char>('a' + i % 26)));
     }
     std::string value;
     const bool written = knt_test::wait_until([&] {

@@ -53,12 +53,16 @@ RegStatus reg_enum_key(RegKey key, std::uint32_t index, std::string* name);
 // Deletes the key at `path` below `parent` with its values; fails when it has subkeys.
 RegStatus reg_delete_key(RegKey parent, std::string_view path);
 
+// The login name of the user the current-user root belongs to (the real uid's passwd entry);
+// empty when the system knows no name for it.
+std::string current_user_name();
+
 // What the last failing registry call on this thread ran into, for logs and messages.
 std::string reg_last_error_text();
 
 // Closes an open key when it goes out of scope.
 class UniqueRegKey {
-public:
+  public:
     UniqueRegKey() = default;
     explicit UniqueRegKey(RegKey key) : key_(key) {}
     UniqueRegKey(UniqueRegKey&& other) noexcept : key_(std::exchange(other.key_, kNoRegKey)) {}
@@ -81,7 +85,7 @@ public:
         key_ = key;
     }
 
-private:
+  private:
     RegKey key_ = kNoRegKey;
 };
 
