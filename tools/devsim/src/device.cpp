@@ -104,9 +104,12 @@ std::string identification_reply(const Model& model) {
 }
 
 std::string firmware_reply(const Model& model) {
+    // The 1400 answers the older family's query in that family's terms.
+    int major = model.family == Family::nova ? 2 : model.major;
+    int minor = model.family == Family::nova ? 70 : model.minor;
     char line[96];
     std::snprintf(line, sizeof line, "HvFirmware version %d.%02d (c) Gyrovista Controls 1996",
-                  model.major, model.minor);
+                  major, minor);
     return packet(line);
 }
 
