@@ -79,6 +79,20 @@ std::optional<LocalWindow> find_local(Window window) {
     return it->second;
 }
 
+ThreadQueue* local_owner(Window window) {
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.windows.find(window);
+    return it == t.windows.end() ? nullptr : it->second.owner;
+}
+
+std::shared_ptr<WindowProc> local_proc(Window window) {
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.windows.find(window);
+    return it == t.windows.end() ? nullptr : it->second.proc;
+}
+
 void insert_local(Window window, LocalWindow local) {
     WindowTable& t = table();
     std::lock_guard lock(t.mutex);
@@ -261,8 +275,7 @@ void ThreadQueue::read_connection(std::uint64_t id, bool everything) {
             continue;
         }
         if (frame->kind == FrameKind::post) {
-            auto local = find_local(frame->window);
-            if (local && local->owner == this)
+            if (local_owner(frame->window) == this)
                 posted_.push_back({frame->window, frame->message, frame->wparam, frame->lparam});
             continue;
         }
@@ -318,14 +331,14 @@ void ThreadQueue::dispatch_sends() {
         answer.sequence = send.frame.sequence;
         answer.window = send.frame.window;
         answer.message = send.frame.message;
-        auto local = find_local(send.frame.window);
-        if (!local || local->owner != this || !local->proc || !*local->proc) {
+        auto proc = local_owner(send.frame.window) == this ? local_proc(send.frame.window) : nullptr;
+        if (!proc || !*proc) {
             answer.flags = kReplyNoWindow;
         } else {
             CopyData data{send.frame.extra, send.payload};
             Message message{send.frame.window, send.frame.message, send.frame.wparam,
                             send.frame.lparam, send.frame.has_payload ? &data : nullptr};
-            answer.extra = static_cast<std::uint32_t>((*local->proc)(message));
+            answer.extra = static_cast<std::uint32_t>((*proc)(message));
         }
         reply(send.connection, answer);
     }

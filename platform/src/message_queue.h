@@ -29,6 +29,9 @@ struct LocalWindow {
 
 // The windows of this process.
 std::optional<LocalWindow> find_local(Window window);
+// The hot-path lookups: no copies of names.
+ThreadQueue* local_owner(Window window);
+std::shared_ptr<WindowProc> local_proc(Window window);
 void insert_local(Window window, LocalWindow local);
 void erase_local(Window window);
 bool set_local_title(Window window, std::string title);

@@ -193,10 +193,10 @@ bool post_message(Window window, MessageId message, WParam wparam, LParam lparam
         set_last_error(EINVAL);
         return false;
     }
-    auto local = detail::find_local(window);
-    if (local && owned_by_this_thread(*local))
-        return local->owner->post_local(Message{window, message, wparam, lparam, nullptr});
-    auto dir = local ? local->dir : RegistryDir::current();
+    ThreadQueue* owner = detail::local_owner(window);
+    if (owner && owner == ThreadQueue::existing())
+        return owner->post_local(Message{window, message, wparam, lparam, nullptr});
+    auto dir = RegistryDir::current();
     if (!dir) return false;
     detail::Frame frame;
     frame.kind = detail::FrameKind::post;
@@ -290,9 +290,10 @@ bool translate_message(const Message& message) {
 
 LResult dispatch_message(const Message& message) {
     if (message.window == kNoWindow) return 0;
-    auto local = detail::find_local(message.window);
-    if (!local || !owned_by_this_thread(*local)) return 0;
-    return (*local->proc)(message);
+    ThreadQueue* owner = detail::local_owner(message.window);
+    if (!owner || owner != ThreadQueue::existing()) return 0;
+    auto proc = detail::local_proc(message.window);
+    return proc && *proc ? (*proc)(message) : 0;
 }
 
 bool set_timer(Window window, std::uint32_t id, std::uint32_t interval_ms) {
