@@ -42,8 +42,10 @@ TlConfig busy_profile() {
         sec.present = 1;
         TlSetAxisMap(sec.axisMap[TL_HRZ_USER], "XzYRvU");
         for (int set = 0; set < 2; ++set)
-            for (int k = 0; k < kNullRegions; ++k) sec.nullRegion[set][k] = {-0.1f, -1.0f, 0.1f, 1.0f};
-        for (int b = 0; b < kButtonMaps; ++b) sec.buttonMap[TL_USER][b] = {TL_KIND_NUMBER, b % 2, TL_HOLD, 0};
+            for (int k = 0; k < kNullRegions; ++k)
+                sec.nullRegion[set][k] = {-0.1f, -1.0f, 0.1f, 1.0f};
+        for (int b = 0; b < kButtonMaps; ++b)
+            sec.buttonMap[TL_USER][b] = {TL_KIND_NUMBER, b % 2, TL_HOLD, 0};
         sec.motionMap[TL_POS_USER][5] = {TL_KIND_CHARACTER, 0, TL_REPEAT_FEATHERED, {0, 0, 0.5f}};
         for (int k : {0, 1}) sec.controlPoints[k].present = 1;
         for (int k = 0; k < kCurves; ++k) {
@@ -80,8 +82,9 @@ BENCHMARK(BM_FilterMotion);
 
 void BM_ReadConfigFile(benchmark::State& state) {
     TlConfig profile = busy_profile();
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("profile_bench_" + std::to_string(::getpid()) + ".scg")).string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("profile_bench_" + std::to_string(::getpid()) + ".scg"))
+                                 .string();
     if (TlWriteConfigFile(&profile, path) != TL_WRITE_OK) {
         state.SkipWithError("cannot write the profile");
         return;

@@ -11,7 +11,7 @@
 namespace {
 
 class NamesOnly : public velmo::TlEffects {
-public:
+  public:
     void log(std::string_view) override {}
     std::string text(int) override { return "pause"; }
     std::string key_name(std::uint32_t keyData) override {

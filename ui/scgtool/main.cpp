@@ -61,7 +61,8 @@ int filter(char** args) {
     }
     for (int k = 0; k < velmo::kAxes; ++k) {
         if (!parse_int(args[2 + k], -32768, 32767, axes[k])) {
-            std::fprintf(stderr, "scgtool: axis values are -32768 to 32767, not '%s'\n", args[2 + k]);
+            std::fprintf(stderr, "scgtool: axis values are -32768 to 32767, not '%s'\n",
+                         args[2 + k]);
             return 2;
         }
     }

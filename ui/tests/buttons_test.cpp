@@ -10,7 +10,7 @@ namespace {
 using namespace velmo;
 
 class Buttons : public ::testing::Test {
-protected:
+  protected:
     Buttons() {
         config.applicationName = "App";
         filter.initialized = true;
@@ -18,7 +18,8 @@ protected:
     }
     // USER button map `map` of section 1 runs function `number` (label "F<number>").
     void assign(int map, std::int32_t number) {
-        config.buttonNumbers.push_back({"N" + std::to_string(number), "F" + std::to_string(number), number});
+        config.buttonNumbers.push_back(
+            {"N" + std::to_string(number), "F" + std::to_string(number), number});
         config.section[1].buttonMap[TL_USER][map] = {
             TL_KIND_NUMBER, static_cast<std::int32_t>(config.buttonNumbers.size() - 1), TL_HOLD, 0};
     }
@@ -268,7 +269,8 @@ TEST_F(Buttons, OtherEventsAndTheUninitialisedLayer) {
 
 TEST(DeleteButtonChar, FixesEveryReference) {
     TlConfig c;
-    for (int i = 0; i < 3; ++i) c.buttonChars.push_back({"USER_00" + std::to_string(i), "L", "", false, {}});
+    for (int i = 0; i < 3; ++i)
+        c.buttonChars.push_back({"USER_00" + std::to_string(i), "L", "", false, {}});
     c.section[1].present = 1;
     TlSection& s = c.section[1];
     s.buttonMap[TL_USER][0] = {TL_KIND_CHARACTER, 1, TL_HOLD, 0};

@@ -78,13 +78,13 @@ TEST_P(ScaledTx, TuningAndRangeGiveApplicationUnits) {
     EXPECT_EQ(event.tx, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Section1, ScaledTx,
-    ::testing::Values(EventCase{"half", 2500, 256}, EventCase{"clamped", 7000, 512},
-                      EventCase{"negative_range", -2500, -100},
-                      EventCase{"high_bits_ignored", 0x10000 + 2500, 256},
-                      EventCase{"low_bits_signed", 0x10000 - 2500, -100}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Section1, ScaledTx,
+                         ::testing::Values(EventCase{"half", 2500, 256},
+                                           EventCase{"clamped", 7000, 512},
+                                           EventCase{"negative_range", -2500, -100},
+                                           EventCase{"high_bits_ignored", 0x10000 + 2500, 256},
+                                           EventCase{"low_bits_signed", 0x10000 - 2500, -100}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Filter, DominantAxisTieGoesToTheLaterAxis) {
     TlConfig config;
@@ -145,7 +145,8 @@ TEST(Filter, UnmappedOutputIsZero) {
 
 TEST(Filter, DeadZoneScalesTheRest) {
     TlConfig config;
-    for (int k = 0; k < 6; ++k) config.section[1].nullRegion[TL_USER][k] = {-0.1f, -1.0f, 0.1f, 1.0f};
+    for (int k = 0; k < 6; ++k)
+        config.section[1].nullRegion[TL_USER][k] = {-0.1f, -1.0f, 0.1f, 1.0f};
     const struct {
         int raw;
         float expected;

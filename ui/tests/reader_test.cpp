@@ -18,7 +18,9 @@ std::string with_version(const std::string& version) {
 }
 
 // A valid profile followed by `rest`.
-std::string profile(const std::string& rest) { return with_version("5.1") + rest; }
+std::string profile(const std::string& rest) {
+    return with_version("5.1") + rest;
+}
 
 TlConfig read_ok(const std::string& text) {
     TlConfig config;
@@ -42,9 +44,11 @@ TEST(Reader, ResultCodes) {
         {"VERSION = 4.0\n" + kIdent, TL_READ_TOO_OLD},
         {"VERSION = 3.0\n" + kIdent, TL_READ_BAD_FILE},
         {kIdent, TL_READ_BAD_FILE},
-        {"[version]\nVERSION = 5.1\nAPPLICATION_NUMBER = 1.0\nFILE_REVISION_NUMBER = 1.0\n" + kIdent,
+        {"[version]\nVERSION = 5.1\nAPPLICATION_NUMBER = 1.0\nFILE_REVISION_NUMBER = 1.0\n" +
+             kIdent,
          TL_READ_OK},
-        {"[VERSION]\nversion = 5.1\nAPPLICATION_NUMBER = 1.0\nFILE_REVISION_NUMBER = 1.0\n" + kIdent,
+        {"[VERSION]\nversion = 5.1\nAPPLICATION_NUMBER = 1.0\nFILE_REVISION_NUMBER = 1.0\n" +
+             kIdent,
          TL_READ_BAD_FILE},
         {"[VERSION]\nVERSION = 5.1\nFILE_REVISION_NUMBER = 1.0\n" + kIdent, TL_READ_BAD_FILE},
         {"[VERSION]\nVERSION = 5.1\nAPPLICATION_NUMBER = 1.0\nFILE_REVISION_NUMBER = 1.0\n"
@@ -78,18 +82,25 @@ TEST(Reader, FileKeyVersionRules) {
     const struct {
         std::string version;
         int result;
-    } cases[] = {{"5.1", 0},  {"5.10", 0}, {"5.0", 0},  {"5.05", TL_KEY_BAD_VERSION},
-                 {"5.2", TL_KEY_TOO_NEW}, {"4.9", TL_READ_TOO_OLD}};
+    } cases[] = {{"5.1", 0},
+                 {"5.10", 0},
+                 {"5.0", 0},
+                 {"5.05", TL_KEY_BAD_VERSION},
+                 {"5.2", TL_KEY_TOO_NEW},
+                 {"4.9", TL_READ_TOO_OLD}};
     for (const auto& c : cases) {
         TlValueList v;
-        EXPECT_EQ(TlReadKeyFromText("APPLICATION_NAME", "IDENTIFICATION", with_version(c.version), v),
-                  c.result)
+        EXPECT_EQ(
+            TlReadKeyFromText("APPLICATION_NAME", "IDENTIFICATION", with_version(c.version), v),
+            c.result)
             << c.version;
     }
     TlValueList v;
-    EXPECT_EQ(TlReadKeyFromText("APPLICATION_NAME", "IDENTIFICATION", kIdent, v), TL_KEY_NO_VERSION);
-    EXPECT_EQ(TlReadKeyFromText("APPLICATION_NAME", "IDENTIFICATION", "VERSION = 4.0\n" + kIdent, v),
-              TL_READ_TOO_OLD);
+    EXPECT_EQ(TlReadKeyFromText("APPLICATION_NAME", "IDENTIFICATION", kIdent, v),
+              TL_KEY_NO_VERSION);
+    EXPECT_EQ(
+        TlReadKeyFromText("APPLICATION_NAME", "IDENTIFICATION", "VERSION = 4.0\n" + kIdent, v),
+        TL_READ_TOO_OLD);
     EXPECT_EQ(TlReadKeyFromText("NOPE", "IDENTIFICATION", with_version("5.1"), v), TL_KEY_MISSING);
     ASSERT_EQ(TlReadKeyFromText("APPLICATION_NAME", "IDENTIFICATION", with_version("5.1"), v), 0);
     EXPECT_EQ(v.first()[0], "Test");
@@ -105,7 +116,8 @@ TEST(Reader, LexicalRules) {
         {"KEY = \"a\\, b\\\" \\\\ \\{x\\}\"\n", {{"a, b\" \\ {x}"}}},
         {"KEY =\n\n   next line\n", {{"NEXT LINE"}}},
         {"KEY = { a, \"B\",\n   c }\n", {{"A", "B", "C"}}},
-        {"KEY =\n   {\n   { 1, 2 },\n   { 3 }\n   { 4, 5 }\n   }\n", {{"1", "2"}, {"3"}, {"4", "5"}}},
+        {"KEY =\n   {\n   { 1, 2 },\n   { 3 }\n   { 4, 5 }\n   }\n",
+         {{"1", "2"}, {"3"}, {"4", "5"}}},
         {"KEY = first\nKEY = second\n", {{"FIRST"}}},
         {"; KEY = comment\nKEY\t= tab\n", {{"TAB"}}},
         {"KEY = last line without end", {{"LAST LINE WITHOUT END"}}},
@@ -117,10 +129,10 @@ TEST(Reader, LexicalRules) {
         EXPECT_EQ(v.rows, c.rows) << c.text;
     }
     const char* missing[] = {
-        "KEY = { }\n",             // empty brace pair
-        "KEY =\n[T]\nvalue\n",     // a value never reaches into the next section
-        "OTHER = 1\n",             // not there
-        "key = 1\n",               // keys are case-sensitive
+        "KEY = { }\n",          // empty brace pair
+        "KEY =\n[T]\nvalue\n",  // a value never reaches into the next section
+        "OTHER = 1\n",          // not there
+        "key = 1\n",            // keys are case-sensitive
     };
     for (const char* text : missing) {
         TlValueList v;
@@ -172,9 +184,9 @@ TEST(Reader, LongTextsAreCut) {
     const std::string longName(300, 'n');
     const TlConfig c = read_ok(
         "[VERSION]\nVERSION = 5.1\nAPPLICATION_NUMBER = 1.0\nFILE_REVISION_NUMBER = 1.0\n"
-        "[IDENTIFICATION]\nAPPLICATION_NAME = \"" + longName +
-        "\"\nOWNER = USER\nPLATFORM = DOS\n[TUNING]\nMOTION_LABEL_1_POS = \"" + longName +
-        "\"\nBUTTON_NUMBERS = { " + longName + ", \"" + longName + "\", 3 }\n");
+        "[IDENTIFICATION]\nAPPLICATION_NAME = \"" +
+        longName + "\"\nOWNER = USER\nPLATFORM = DOS\n[TUNING]\nMOTION_LABEL_1_POS = \"" +
+        longName + "\"\nBUTTON_NUMBERS = { " + longName + ", \"" + longName + "\", 3 }\n");
     EXPECT_EQ(c.applicationName.size(), kNameMax);
     EXPECT_EQ(c.motionLabels[0].size(), kLabelMax);
     ASSERT_EQ(c.buttonNumbers.size(), 1u);
@@ -183,13 +195,13 @@ TEST(Reader, LongTextsAreCut) {
 }
 
 TEST(Reader, TuningSection) {
-    const TlConfig c = read_ok(profile(
-        "LEVEL = INTERMEDIATE\n[TUNING]\nAPP_MIN_2 = -512.5\nAPP_MAX_6 = 64\n"
-        "HPFM_BEG_USER = { ON }\nHPFM_INT_USER = { OFF, ON, ON, OFF }\n"
-        "BIT_FIELD_USER = { ON, OFF, ON }\n"
-        "BUTTON_MASKS = { { M1, \"Mask\", 0X1F }, { BAD, \"two\" }, { M2, \"x\", 12 } }\n"
-        "BUTTON_NUMBERS =\n   {\n   { N1, \"One\", 3 },\n   { N2, \"Two\", -4 }\n   }\n"
-        "BUTTON_CHARACTERS = { { C1, \"Keys\", \" +16 +65 \" } }\n"));
+    const TlConfig c = read_ok(
+        profile("LEVEL = INTERMEDIATE\n[TUNING]\nAPP_MIN_2 = -512.5\nAPP_MAX_6 = 64\n"
+                "HPFM_BEG_USER = { ON }\nHPFM_INT_USER = { OFF, ON, ON, OFF }\n"
+                "BIT_FIELD_USER = { ON, OFF, ON }\n"
+                "BUTTON_MASKS = { { M1, \"Mask\", 0X1F }, { BAD, \"two\" }, { M2, \"x\", 12 } }\n"
+                "BUTTON_NUMBERS =\n   {\n   { N1, \"One\", 3 },\n   { N2, \"Two\", -4 }\n   }\n"
+                "BUTTON_CHARACTERS = { { C1, \"Keys\", \" +16 +65 \" } }\n"));
     EXPECT_EQ(c.level, TL_INTERMEDIATE);
     EXPECT_FLOAT_EQ(c.appMin[1], -512.5f);
     EXPECT_FLOAT_EQ(c.appMax[5], 64.0f);
@@ -228,7 +240,8 @@ TEST(Reader, MotionMapRules) {
         {"{ NUM, HOLD, 1 }", {TL_KIND_UNDEFINED, 1, TL_HOLD, {0, 0, 0}}},
         {"{ NUM, REPEAT_FEATHERED, -3 }", {TL_KIND_NUMBER, 1, TL_REPEAT_FEATHERED, {0, 0, 3}}},
         {"{ NUM, REPEAT_CONSTANT, 1, 2 }", {TL_KIND_UNDEFINED, 1, TL_REPEAT_CONSTANT, {0, 0, 0}}},
-        {"{ NUM, REPEAT_CONSTANT, 1, 2, -300 }", {TL_KIND_NUMBER, 1, TL_REPEAT_CONSTANT, {1, 2, 300}}},
+        {"{ NUM, REPEAT_CONSTANT, 1, 2, -300 }",
+         {TL_KIND_NUMBER, 1, TL_REPEAT_CONSTANT, {1, 2, 300}}},
         {"{ NOBODY, HOLD, 1, 2 }", {TL_KIND_AXIS, 0, TL_HOLD, {1, 2, 0}}},
         {"{ NUM, SOMETIMES }", {TL_KIND_NUMBER, 1, TL_REPEAT_NONE, {0, 0, 0}}},
     };
@@ -260,13 +273,14 @@ TEST(Reader, ButtonMapRules) {
 }
 
 TEST(Reader, DeviceSections) {
-    const TlConfig c = read_ok(profile(
-        "ORIENTATION = VERTICAL\n[GYROVISTA]\nAXIS_MAP_HRZ_USER = { X, Y }\n"
-        "AXIS_MAP_VRT_USER = \"xZy-Q\"\nAXIS_MAP_HRZ_DFLT = XzYRvU\n"
-        "NULL_REGION_1_USER = { 0.5, -2, 0.3, 0.2 }\nNULL_REGION_2_USER = { -0.8, -0.1, 0.1, 0.9 }\n"
-        "NULL_REGION_3_USER = { -0.8, -0.1, 0.1 }\n"
-        "TUNING_SCALARS = { 2, 3 }\nSENS_BEG_USER = { 0.5, 1, 1, 1, 1, 1, 4, 99 }\n"
-        "SAMPLING_FREQUENCY = 30\n[1210, 1310]\nTUNING_SCALARS = { 7 }\n"));
+    const TlConfig c =
+        read_ok(profile("ORIENTATION = VERTICAL\n[GYROVISTA]\nAXIS_MAP_HRZ_USER = { X, Y }\n"
+                        "AXIS_MAP_VRT_USER = \"xZy-Q\"\nAXIS_MAP_HRZ_DFLT = XzYRvU\n"
+                        "NULL_REGION_1_USER = { 0.5, -2, 0.3, 0.2 }\nNULL_REGION_2_USER = { -0.8, "
+                        "-0.1, 0.1, 0.9 }\n"
+                        "NULL_REGION_3_USER = { -0.8, -0.1, 0.1 }\n"
+                        "TUNING_SCALARS = { 2, 3 }\nSENS_BEG_USER = { 0.5, 1, 1, 1, 1, 1, 4, 99 }\n"
+                        "SAMPLING_FREQUENCY = 30\n[1210, 1310]\nTUNING_SCALARS = { 7 }\n"));
     EXPECT_FALSE(c.section[0].present);
     ASSERT_TRUE(c.section[1].present);
     const TlSection& s = c.section[1];
@@ -297,7 +311,8 @@ TEST(Reader, AxisMapLettersFromOneItem) {
 
 TEST(Reader, ControlPointsAndCurves) {
     std::string rows;
-    for (int r = 0; r < 7; ++r) rows += std::string(r ? ",\n" : "") + "{ 1, 2, 3, 4, " + std::to_string(r) + " }";
+    for (int r = 0; r < 7; ++r)
+        rows += std::string(r ? ",\n" : "") + "{ 1, 2, 3, 4, " + std::to_string(r) + " }";
     const TlConfig c = read_ok(profile(
         "[1310]\nTV_CP = { " + rows + " }\nRV_CP = { { 1, 2, 3, 4, 5 }, { 1, 2, 3, 4 }, " + rows +
         " }\nMOTION_DATA_1 = { { -1, -1 }, { 0, 0 }, { 1, 0.5 }, { 9 }, { 7, 7 } }\n"

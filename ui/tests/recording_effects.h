@@ -9,7 +9,7 @@
 namespace velmo_test {
 
 class RecordingEffects : public velmo::TlEffects {
-public:
+  public:
     std::vector<std::string> calls;  // one word per call, with its argument
     std::vector<std::string> logs;
     std::vector<int> pictures;  // positions shown pressed
@@ -23,12 +23,18 @@ public:
     std::string text(int number) override { return "<" + std::to_string(number) + ">"; }
     std::string key_name(std::uint32_t keyData) override {
         switch ((keyData >> 16) & 0xFF) {
-            case 0x2A: return "Shift";
-            case 0x1D: return "Ctrl";
-            case 0x38: return "Alt";
-            case 0x1E: return "A";
-            case 0x01: return "Esc";
-            default: return "";
+            case 0x2A:
+                return "Shift";
+            case 0x1D:
+                return "Ctrl";
+            case 0x38:
+                return "Alt";
+            case 0x1E:
+                return "A";
+            case 0x01:
+                return "Esc";
+            default:
+                return "";
         }
     }
     void beep() override { calls.push_back("beep"); }
@@ -41,15 +47,21 @@ public:
     void show_status(std::string_view text) override { status = text; }
     bool toggle_panels() override { return panelsShown = !panelsShown; }
     bool toggle_keep_on_top() override { return keepOnTop = !keepOnTop; }
-    void step_panel(int direction) override { calls.push_back("panel" + std::to_string(direction)); }
+    void step_panel(int direction) override {
+        calls.push_back("panel" + std::to_string(direction));
+    }
     void set_button_picture(int position, bool pressed) override {
         if (pressed) pictures.push_back(position);
     }
     void refresh_button_pictures() override { calls.push_back("pictures"); }
     void refresh_button_labels() override { calls.push_back("labels"); }
     void refresh_panels() override { calls.push_back("refresh"); }
-    void sensitivity_moved(int position) override { calls.push_back("sens" + std::to_string(position)); }
-    void set_orientation(int handedness) override { calls.push_back("orient" + std::to_string(handedness)); }
+    void sensitivity_moved(int position) override {
+        calls.push_back("sens" + std::to_string(position));
+    }
+    void set_orientation(int handedness) override {
+        calls.push_back("orient" + std::to_string(handedness));
+    }
     bool ask_yes_no(int text, int caption) override {
         calls.push_back("ask" + std::to_string(text) + "/" + std::to_string(caption));
         return answerYes;

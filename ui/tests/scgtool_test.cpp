@@ -27,7 +27,7 @@ ToolRun scgtool(const std::vector<std::string>& args) {
 }
 
 class Scgtool : public ::testing::Test {
-protected:
+  protected:
     std::string write(const std::string& name, const std::string& text) {
         const std::string path = dir.path() + "/" + name;
         std::ofstream(path, std::ios::binary) << text;

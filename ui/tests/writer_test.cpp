@@ -50,10 +50,12 @@ TlConfig rich_config() {
     c.bitField[TL_USER] = 0x80000001u;
     c.buttonMasks = {{"M1", "Mask", 0x1f}};
     c.buttonNumbers = {{"N1", "One", 3}, {"N2", "Two, too", 28}};
-    TlButtonCharEntry keys{"C1", "Keys", "", true, TlParseKeyText("+16 +65:1966080 -65 -16 !500 f3:9")};
+    TlButtonCharEntry keys{"C1", "Keys", "", true,
+                           TlParseKeyText("+16 +65:1966080 -65 -16 !500 f3:9")};
     TlButtonCharEntry empty{"C2", "Nothing", "", true, {}};
     TlButtonCharEntry longer{"C3", "Long", "", true, {}};
-    for (std::uint32_t i = 0; i < 430; ++i) longer.sequence.entries.push_back({TL_KEY_DOWN, {}, 65 + i % 5, 0});
+    for (std::uint32_t i = 0; i < 430; ++i)
+        longer.sequence.entries.push_back({TL_KEY_DOWN, {}, 65 + i % 5, 0});
     c.buttonChars = {keys, empty, longer};
     for (int s = 0; s < kSections; ++s) {
         TlSection& sec = c.section[static_cast<std::size_t>(s)];
@@ -75,7 +77,8 @@ TlConfig rich_config() {
         sec.controlPoints[TL_CURVE_RV].present = 1;
         for (int col = 0; col < kCpColumns; ++col)  // six decimals keep only these exactly
             for (int r = 0; r < kCpRowsUsed; ++r)
-                sec.controlPoints[TL_CURVE_RV].column[col][r] = 0.25f * static_cast<float>(r - 3 + col);
+                sec.controlPoints[TL_CURVE_RV].column[col][r] =
+                    0.25f * static_cast<float>(r - 3 + col);
         for (int k : {0, 1, 8, 5}) {
             sec.curve[k] = points({{0, 0}, {0.5f, 0.125f}, {1, 1}});
             sec.curveFromFile[k] = true;

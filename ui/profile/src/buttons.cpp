@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "velmo/filter.h"
 #include "knt/status.h"
+#include "velmo/filter.h"
 #include "velmo/keys.h"
 
 namespace velmo {
@@ -78,17 +78,22 @@ bool TlDeleteButtonChar(TlConfig& config, std::size_t index) {
 
 void TlRestoreDefaults(TlConfig& config, int section) {
     config.orientation = TL_HORIZONTAL;
-    for (int set = 0; set < 3; ++set) config.axisFilterMask[TL_BEG_USER + set] = config.axisFilterMask[set];
+    for (int set = 0; set < 3; ++set)
+        config.axisFilterMask[TL_BEG_USER + set] = config.axisFilterMask[set];
     config.activeAxisFilterMask = config.axisFilterMask[TL_BEG_USER];
     config.bitField[TL_USER] = config.bitField[TL_DFLT];
     if (section < 0 || section >= kSections) return;
     TlSection& s = config.section[static_cast<std::size_t>(section)];
     s.axisMap[TL_HRZ_USER] = s.axisMap[TL_HRZ_DFLT];
     s.axisMap[TL_VRT_USER] = s.axisMap[TL_VRT_DFLT];
-    std::copy(std::begin(s.motionMap[TL_POS_DFLT]), std::end(s.motionMap[TL_POS_DFLT]), s.motionMap[TL_POS_USER]);
-    std::copy(std::begin(s.motionMap[TL_NEG_DFLT]), std::end(s.motionMap[TL_NEG_DFLT]), s.motionMap[TL_NEG_USER]);
-    std::copy(std::begin(s.buttonMap[TL_DFLT]), std::end(s.buttonMap[TL_DFLT]), s.buttonMap[TL_USER]);
-    std::copy(std::begin(s.nullRegion[TL_DFLT]), std::end(s.nullRegion[TL_DFLT]), s.nullRegion[TL_USER]);
+    std::copy(std::begin(s.motionMap[TL_POS_DFLT]), std::end(s.motionMap[TL_POS_DFLT]),
+              s.motionMap[TL_POS_USER]);
+    std::copy(std::begin(s.motionMap[TL_NEG_DFLT]), std::end(s.motionMap[TL_NEG_DFLT]),
+              s.motionMap[TL_NEG_USER]);
+    std::copy(std::begin(s.buttonMap[TL_DFLT]), std::end(s.buttonMap[TL_DFLT]),
+              s.buttonMap[TL_USER]);
+    std::copy(std::begin(s.nullRegion[TL_DFLT]), std::end(s.nullRegion[TL_DFLT]),
+              s.nullRegion[TL_USER]);
     for (int set = 0; set < 3; ++set)
         std::copy(std::begin(s.sens[set]), std::end(s.sens[set]), s.sens[TL_BEG_USER + set]);
 }
@@ -144,8 +149,8 @@ bool TlButtonMapper::step_sensitivity(TlConfig& config, int section, int directi
     const float pair = kSensScale[tl_sens_position(active[0])];
     const float third = kSensScale[tl_sens_position(active[2])];
     const float rotations = kSensScale[tl_sens_position(active[3])];
-    const float values[kSensValues] = {pair, pair, third, rotations, rotations, rotations,
-                                       kSensScale[overall]};
+    const float values[kSensValues] = {
+        pair, pair, third, rotations, rotations, rotations, kSensScale[overall]};
     // The controls store into BEG_USER; a profile whose level selects another set must feel
     // the step too.
     std::copy(std::begin(values), std::end(values), s.sens[TL_BEG_USER]);
@@ -164,11 +169,14 @@ void TlButtonMapper::pressed_function(TlConfig& config, int section,
         if (on) fx_.beep();
     };
     if (n == TL_FN_PANELS) {
-        if (fx_.toggle_panels()) state_label(true);
-        else fx_.show_status("");
+        if (fx_.toggle_panels())
+            state_label(true);
+        else
+            fx_.show_status("");
     } else if (n == TL_FN_TRANSLATIONS || n == TL_FN_ROTATIONS) {
         const int t = TL_AXIS_BIT_FIRST, r = TL_AXIS_BIT_FIRST + 3;
-        const bool on = n == TL_FN_TRANSLATIONS ? toggle_group(config, t, r) : toggle_group(config, r, t);
+        const bool on =
+            n == TL_FN_TRANSLATIONS ? toggle_group(config, t, r) : toggle_group(config, r, t);
         beep_if(on);
         fx_.refresh_panels();
         state_label(on);
@@ -235,11 +243,11 @@ void TlButtonMapper::TlMapButtons(TlConfig& config, int section) {
         for (int p = 0; p < kMappedButtons; ++p) {
             const std::uint32_t bit = 1u << tl_device_bit(p);
             // Copies: a function may replace the profile's lists (revert, restore defaults).
-            const TlButtonMap m =
-                config.section[static_cast<std::size_t>(section)].buttonMap[TL_USER][shift != 0 ? p + 12 : p];
+            const TlButtonMap m = config.section[static_cast<std::size_t>(section)]
+                                      .buttonMap[TL_USER][shift != 0 ? p + 12 : p];
             const auto index = static_cast<std::size_t>(m.index);
-            const bool validNumber = m.kind == TL_KIND_NUMBER && m.index >= 0 &&
-                                     index < config.buttonNumbers.size();
+            const bool validNumber =
+                m.kind == TL_KIND_NUMBER && m.index >= 0 && index < config.buttonNumbers.size();
             if ((input.current & bit) && validNumber) {
                 const TlButtonNumberEntry& entry = config.buttonNumbers[index];
                 const int appBit = tl_function_button_bit(entry.number);
@@ -312,7 +320,8 @@ std::int32_t TlEventFilter::filter(KntEvent& event, TlConfig& profile) {
         case MX_MOTION_EVENT:
             TlFilterMotionEvent(event, profile, section);
             return UD_OK;
-        default: return UD_OK;
+        default:
+            return UD_OK;
     }
 }
 

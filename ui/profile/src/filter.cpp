@@ -88,7 +88,8 @@ void TlFilterMotion(TlFilterWork* work, TlConfig* profile, int section) {
     std::int16_t* raw = work->raw;
 
     // 1. Normalise.
-    for (int k = 0; k < kAxes; ++k) value[k] = static_cast<float>(raw[k]) * normal_scale(section, k);
+    for (int k = 0; k < kAxes; ++k)
+        value[k] = static_cast<float>(raw[k]) * normal_scale(section, k);
     clamp_all(value);
 
     // 2. Magnitude curves.
@@ -154,7 +155,8 @@ void TlFilterMotion(TlFilterWork* work, TlConfig* profile, int section) {
     // 6. Sensitivity.
     const float* sens = s.active_sens();
     for (int k = 0; k < kAxes; ++k)
-        value[k] = static_cast<float>(static_cast<double>(sens[k]) * sens[6] * s.tuning[k] * value[k]);
+        value[k] =
+            static_cast<float>(static_cast<double>(sens[k]) * sens[6] * s.tuning[k] * value[k]);
 
     // 7. Application range.
     for (int k = 0; k < kAxes; ++k) {
@@ -177,9 +179,12 @@ void TlFilterMotion(TlFilterWork* work, TlConfig* profile, int section) {
             float m = std::fabs(static_cast<float>(raw[k]) * normal_scale(section, k));
             if (m > 1.0f) m = 1.0f;
             m = TlApplyCurve(s.curve[TL_CURVE_BUTTON], m);
-            if (m >= bn.posMax) m = 1.0f;
-            else if (m > bn.posMin) m = (m - bn.posMin) / (bn.posMax - bn.posMin);
-            else m = 0.0f;
+            if (m >= bn.posMax)
+                m = 1.0f;
+            else if (m > bn.posMin)
+                m = (m - bn.posMin) / (bn.posMax - bn.posMin);
+            else
+                m = 0.0f;
             const float out = std::fabs(factor * m);
             value[k] = out > 1.0f ? 1.0f : out;
         }

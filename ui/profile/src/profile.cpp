@@ -40,8 +40,8 @@ TlSection::TlSection() {
     for (auto& set : sens) std::fill(std::begin(set), std::end(set), 1.0f);
 
     // Curve editor defaults: seven rows from -1 to 1; the magnitude curves reach sqrt(3).
-    constexpr float kX[kCpRowsUsed] = {-1.0f, -2.0f / 3.0f, -1.0f / 3.0f, 0.0f,
-                                       1.0f / 3.0f, 2.0f / 3.0f, 1.0f};
+    constexpr float kX[kCpRowsUsed] = {-1.0f,       -2.0f / 3.0f, -1.0f / 3.0f, 0.0f,
+                                       1.0f / 3.0f, 2.0f / 3.0f,  1.0f};
     for (int c = 0; c < kCurves; ++c) {
         TlControlPoints& cp = controlPoints[c];
         for (auto& column : cp.column) std::fill(std::begin(column), std::end(column), 0.0f);
@@ -59,7 +59,9 @@ TlSection::TlSection() {
     }
 }
 
-void TlInitConfig(TlConfig& config) { config = TlConfig{}; }
+void TlInitConfig(TlConfig& config) {
+    config = TlConfig{};
+}
 
 void TlReleaseConfig(TlConfig& config) {
     // Every owned member is an RAII container: replacing the record frees them.

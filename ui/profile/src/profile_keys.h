@@ -33,8 +33,8 @@ inline std::string motion_map_key(int axis, int set) {
 
 // BUTTON_A_DFLT .. BUTTON_F_USER in the GLIDON section, BUTTON_1_DFLT .. BUTTON_32_USER elsewhere.
 inline std::string button_key(int section, int button, int set) {
-    const std::string id = section == 0 ? std::string(1, static_cast<char>('A' + button))
-                                        : std::to_string(button + 1);
+    const std::string id =
+        section == 0 ? std::string(1, static_cast<char>('A' + button)) : std::to_string(button + 1);
     return "BUTTON_" + id + kSetSuffix[set];
 }
 

@@ -8,8 +8,12 @@ namespace {
 bool is_white(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
-bool is_blank(char c) { return is_white(c) && c != '\n'; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_blank(char c) {
+    return is_white(c) && c != '\n';
+}
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && is_white(s.front())) s.remove_prefix(1);

@@ -7,14 +7,16 @@
 #include <new>
 #include <sstream>
 
+#include "profile_keys.h"
 #include "velmo/filter.h"
 #include "velmo/keys.h"
-#include "profile_keys.h"
 
 namespace velmo {
 namespace {
 
-std::string cut(const std::string& text, std::size_t max) { return text.substr(0, max); }
+std::string cut(const std::string& text, std::size_t max) {
+    return text.substr(0, max);
+}
 
 // "%d.%d": the number of fields scanned (0, 1 or 2).
 int scan_version(std::string_view item, std::int32_t& major, std::int32_t& minor) {
@@ -36,11 +38,11 @@ bool keyword(const TlValueList& v, const char* const (&words)[N], std::int32_t& 
 }
 
 class Reader {
-public:
+  public:
     Reader(const TlProfileText& text, TlConfig& c) : t_(text), c_(c) {}
     int read();
 
-private:
+  private:
     std::optional<TlValueList> get(std::string_view key, std::string_view section) const {
         return t_.get(key, section);
     }
@@ -57,8 +59,10 @@ private:
     static std::uint32_t switches(const std::vector<std::string>& row, std::uint32_t bits,
                                   std::size_t n) {
         for (std::size_t i = 0; i < row.size() && i < n; ++i) {
-            if (row[i] == "ON") bits |= 1u << i;
-            else bits &= ~(1u << i);
+            if (row[i] == "ON")
+                bits |= 1u << i;
+            else
+                bits &= ~(1u << i);
         }
         return bits;
     }
@@ -72,8 +76,7 @@ private:
     TlConfig& c_;
 };
 
-void Reader::lookup_entry(const std::string& name, std::int32_t& kind,
-                          std::int32_t& index) const {
+void Reader::lookup_entry(const std::string& name, std::int32_t& kind, std::int32_t& index) const {
     auto find = [&](const auto& list, std::int32_t listKind) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i].name == name) {
@@ -107,12 +110,15 @@ void Reader::read_motion_map(const TlValueList& v, TlMotionMap& m) const {
         }
     } else if (mode == "REPEAT_FEATHERED") {
         m.repeat = TL_REPEAT_FEATHERED;
-        if (n >= 3) TlScanFloat(row[2], m.param[2]);
-        else m.kind = TL_KIND_UNDEFINED;
+        if (n >= 3)
+            TlScanFloat(row[2], m.param[2]);
+        else
+            m.kind = TL_KIND_UNDEFINED;
     } else if (mode == "REPEAT_CONSTANT") {
         m.repeat = TL_REPEAT_CONSTANT;
         if (n >= 5) {
-            for (int i = 0; i < 3; ++i) TlScanFloat(row[static_cast<std::size_t>(i) + 2], m.param[i]);
+            for (int i = 0; i < 3; ++i)
+                TlScanFloat(row[static_cast<std::size_t>(i) + 2], m.param[i]);
         } else {
             m.kind = TL_KIND_UNDEFINED;
         }
@@ -135,8 +141,10 @@ void Reader::read_button_map(const TlValueList& v, TlButtonMap& m) const {
         m.repeat = TL_SINGLE;
     } else if (row[1] == "REPEAT_CONSTANT") {
         m.repeat = TL_REPEAT_CONSTANT;
-        if (row.size() >= 3 && TlScanFloat(row[2], m.rate)) m.rate = std::fabs(m.rate);
-        else if (row.size() < 3) m.kind = TL_KIND_UNDEFINED;
+        if (row.size() >= 3 && TlScanFloat(row[2], m.rate))
+            m.rate = std::fabs(m.rate);
+        else if (row.size() < 3)
+            m.kind = TL_KIND_UNDEFINED;
     }
 }
 
@@ -197,12 +205,14 @@ void Reader::read_section(int index, const std::string& name) {
 
     for (int set = 0; set < 4; ++set)
         for (int k = 0; k < kAxes; ++k)
-            if (auto v = get(motion_map_key(k, set), name)) read_motion_map(*v, s.motionMap[set][k]);
+            if (auto v = get(motion_map_key(k, set), name))
+                read_motion_map(*v, s.motionMap[set][k]);
 
     const int buttons = index == 0 ? kGlidonButtons : kButtonMaps;
     for (int set = 0; set < 2; ++set)
         for (int b = 0; b < buttons; ++b)
-            if (auto v = get(button_key(index, b, set), name)) read_button_map(*v, s.buttonMap[set][b]);
+            if (auto v = get(button_key(index, b, set), name))
+                read_button_map(*v, s.buttonMap[set][b]);
 
     for (int set = 0; set < 2; ++set) {
         for (int k = 0; k < kNullRegions; ++k) {
@@ -236,7 +246,8 @@ void Reader::read_section(int index, const std::string& name) {
         for (const auto& row : v->rows) {
             if (row.size() != kCpColumns || rows == kCpRowsUsed) break;
             for (int col = 0; col < kCpColumns; ++col)
-                TlScanFloat(row[static_cast<std::size_t>(col)], s.controlPoints[c].column[col][rows]);
+                TlScanFloat(row[static_cast<std::size_t>(col)],
+                            s.controlPoints[c].column[col][rows]);
             ++rows;
         }
         s.controlPoints[c].present = rows == kCpRowsUsed ? 1 : 0;
@@ -298,7 +309,8 @@ int Reader::read() {
     if (!owner || !keyword(*owner, kOwnerWords, c_.owner)) return TL_READ_BAD_FILE;
     if (!platform || !keyword(*platform, kPlatformWords, c_.platform)) return TL_READ_BAD_FILE;
     if (auto v = get("LEVEL", "IDENTIFICATION")) keyword(*v, kLevelWords, c_.level);
-    if (auto v = get("ORIENTATION", "IDENTIFICATION")) keyword(*v, kOrientationWords, c_.orientation);
+    if (auto v = get("ORIENTATION", "IDENTIFICATION"))
+        keyword(*v, kOrientationWords, c_.orientation);
     if (auto v = get("DRIVER_TYPE", "IDENTIFICATION")) c_.driverType = cut(v->first()[0], kNameMax);
 
     // Configuration.
@@ -307,14 +319,16 @@ int Reader::read() {
     if (auto v = get("COPY_FILES", "CONFIGURATION")) c_.copyFiles = v->first();
     if (auto v = get("COMMAND_LINE", "CONFIGURATION")) c_.commandLine = v->first()[0];
     if (auto v = get("CUSTOM", "CONFIGURATION")) c_.custom = std::move(v->rows);
-    if (auto v = get("SHOW_INSTRUCTIONS", "CONFIGURATION")) keyword(*v, kShowWords, c_.showInstructions);
+    if (auto v = get("SHOW_INSTRUCTIONS", "CONFIGURATION"))
+        keyword(*v, kShowWords, c_.showInstructions);
     if (auto v = get("INSTRUCTIONS", "CONFIGURATION")) c_.instructions = v->first();
 
     // Tuning.
     for (int k = 0; k < kAxes; ++k) {
         for (int neg = 0; neg < 2; ++neg)
             if (auto v = get(motion_label_key(k, neg == 1), "TUNING"))
-                c_.motionLabels[static_cast<std::size_t>(k + 6 * neg)] = cut(v->first()[0], kLabelMax);
+                c_.motionLabels[static_cast<std::size_t>(k + 6 * neg)] =
+                    cut(v->first()[0], kLabelMax);
         float_key(app_range_key(k, false), "TUNING", c_.appMin[k]);
         float_key(app_range_key(k, true), "TUNING", c_.appMax[k]);
     }
@@ -323,7 +337,8 @@ int Reader::read() {
             c_.axisFilterMask[set] = switches(v->first(), TL_DEFAULT_AXIS_MASK, 11);
     c_.activeAxisFilterMask = c_.axisFilterMask[TL_BEG_USER + c_.level];
     for (int set = 0; set < 2; ++set)
-        if (auto v = get(kBitFieldKeys[set], "TUNING")) c_.bitField[set] = switches(v->first(), 0, 32);
+        if (auto v = get(kBitFieldKeys[set], "TUNING"))
+            c_.bitField[set] = switches(v->first(), 0, 32);
     read_function_lists();
 
     // Device sections.
@@ -428,15 +443,22 @@ int TlReadFileKey(std::string_view key, std::string_view section, const std::str
 
 const char* TlReadResultText(int result) {
     switch (result) {
-        case TL_READ_OK: return "success";
-        case TL_READ_NO_RECORD: return "no record";
-        case TL_READ_TOO_OLD: return "version too old";
-        case TL_READ_CANNOT_OPEN: return "file cannot be opened";
+        case TL_READ_OK:
+            return "success";
+        case TL_READ_NO_RECORD:
+            return "no record";
+        case TL_READ_TOO_OLD:
+            return "version too old";
+        case TL_READ_CANNOT_OPEN:
+            return "file cannot be opened";
         case TL_READ_BAD_FILE:
             return "no VERSION key, or a required identification key missing or invalid";
-        case TL_READ_NO_MEMORY: return "not enough memory";
-        case TL_READ_TOO_NEW: return "version too new";
-        default: return "unknown result";
+        case TL_READ_NO_MEMORY:
+            return "not enough memory";
+        case TL_READ_TOO_NEW:
+            return "version too new";
+        default:
+            return "unknown result";
     }
 }
 

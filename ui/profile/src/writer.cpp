@@ -18,8 +18,12 @@ std::string fixed(float v, int decimals) {
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
     return std::string(buf, r.ptr);
 }
-std::string f2(float v) { return fixed(v, 2); }
-std::string f6(float v) { return fixed(v, 6); }
+std::string f2(float v) {
+    return fixed(v, 2);
+}
+std::string f6(float v) {
+    return fixed(v, 6);
+}
 
 bool is_special(char c) {
     return c == '"' || c == ',' || c == '\\' || c == '[' || c == ']' || c == '{' || c == '}';
@@ -35,9 +39,13 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-std::string quoted(const std::string& text) { return "\"" + escaped(text) + "\""; }
+std::string quoted(const std::string& text) {
+    return "\"" + escaped(text) + "\"";
+}
 
-const char* on_off(std::uint32_t bits, int bit) { return (bits >> bit) & 1u ? " ON" : "OFF"; }
+const char* on_off(std::uint32_t bits, int bit) {
+    return (bits >> bit) & 1u ? " ON" : "OFF";
+}
 
 template <std::size_t N>
 const char* word(const char* const (&words)[N], std::int32_t index) {
@@ -45,11 +53,11 @@ const char* word(const char* const (&words)[N], std::int32_t index) {
 }
 
 class Writer {
-public:
+  public:
     explicit Writer(const TlConfig& c) : c_(c) {}
     std::string run();
 
-private:
+  private:
     void key(const std::string& name, const std::string& value, const char* end = "\n") {
         out_ += name + " = " + value + end;
     }
@@ -82,13 +90,15 @@ std::string Writer::motion_value(const TlMotionMap& m) const {
     switch (m.repeat) {
         case TL_HOLD:
         case TL_SINGLE:
-            return head + (m.repeat == TL_HOLD ? "HOLD" : "SINGLE") + ", " + f2(m.param[0]) +
-                   ", " + f2(m.param[1]) + " }";
-        case TL_REPEAT_FEATHERED: return head + "REPEAT_FEATHERED, " + f2(m.param[2]) + " }";
+            return head + (m.repeat == TL_HOLD ? "HOLD" : "SINGLE") + ", " + f2(m.param[0]) + ", " +
+                   f2(m.param[1]) + " }";
+        case TL_REPEAT_FEATHERED:
+            return head + "REPEAT_FEATHERED, " + f2(m.param[2]) + " }";
         case TL_REPEAT_CONSTANT:
             return head + "REPEAT_CONSTANT, " + f2(m.param[0]) + ", " + f2(m.param[1]) + ", " +
                    f2(m.param[2]) + " }";
-        default: return "UNDEFINED";
+        default:
+            return "UNDEFINED";
     }
 }
 
@@ -96,10 +106,14 @@ std::string Writer::button_value(const TlButtonMap& m) const {
     const std::string* name = entry_name(m.kind, m.index);
     if (name == nullptr) return "UNDEFINED";
     switch (m.repeat) {
-        case TL_HOLD: return "{ " + escaped(*name) + ", HOLD }";
-        case TL_SINGLE: return "{ " + escaped(*name) + ", SINGLE }";
-        case TL_REPEAT_CONSTANT: return "{ " + escaped(*name) + ", REPEAT_CONSTANT, " + f2(m.rate) + " }";
-        default: return "UNDEFINED";
+        case TL_HOLD:
+            return "{ " + escaped(*name) + ", HOLD }";
+        case TL_SINGLE:
+            return "{ " + escaped(*name) + ", SINGLE }";
+        case TL_REPEAT_CONSTANT:
+            return "{ " + escaped(*name) + ", REPEAT_CONSTANT, " + f2(m.rate) + " }";
+        default:
+            return "UNDEFINED";
     }
 }
 
@@ -151,11 +165,13 @@ void Writer::tuning() {
         key(app_range_key(k, false), f2(c_.appMin[k]));
         key(app_range_key(k, true), f2(c_.appMax[k]));
     }
-    out_ += "\n; High Pass Filters and Axis Filters\n"
-            "; { high axis, high trans, high rot, tran on, rot on, x, y, z, r, u, v }\n";
+    out_ +=
+        "\n; High Pass Filters and Axis Filters\n"
+        "; { high axis, high trans, high rot, tran on, rot on, x, y, z, r, u, v }\n";
     for (int set = 0; set < 6; ++set) {
         std::string v = "{ ";
-        for (int bit = 0; bit < 11; ++bit) v += std::string(bit ? ", " : "") + on_off(c_.axisFilterMask[set], bit);
+        for (int bit = 0; bit < 11; ++bit)
+            v += std::string(bit ? ", " : "") + on_off(c_.axisFilterMask[set], bit);
         key(kHpfmKeys[set], v + " }");
         if (set == 2) out_ += "\n";
     }
@@ -250,7 +266,8 @@ void Writer::section(int index) {
         out_ += std::string(kCurveKeys[c]) + "_CP =\n   {";
         for (int r = 0; r < kCpRowsUsed; ++r) {
             out_ += r ? ",\n   { " : "\n   { ";
-            for (int col = 0; col < kCpColumns; ++col) out_ += (col ? ", " : "") + f6(cp.column[col][r]);
+            for (int col = 0; col < kCpColumns; ++col)
+                out_ += (col ? ", " : "") + f6(cp.column[col][r]);
             out_ += " }";
         }
         out_ += "\n   }\n\n";
@@ -283,7 +300,9 @@ std::string Writer::run() {
 
 }  // namespace
 
-std::string TlFormatConfig(const TlConfig& record) { return Writer(record).run(); }
+std::string TlFormatConfig(const TlConfig& record) {
+    return Writer(record).run();
+}
 
 int TlWriteConfigFile(TlConfig* record, const std::string& path) {
     if (record == nullptr) return TL_WRITE_NO_RECORD;

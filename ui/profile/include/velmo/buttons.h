@@ -18,7 +18,9 @@ struct TlButtonState {
 
 inline constexpr int kMappedButtons = 12;
 // Device bit of each mapped position: 1..10, then 30 and 31. Bit 0 is the rezero button.
-constexpr int tl_device_bit(int position) { return position < 10 ? position + 1 : position + 20; }
+constexpr int tl_device_bit(int position) {
+    return position < 10 ? position + 1 : position + 20;
+}
 
 // The panels' sensitivity scale.
 inline constexpr float kSensScale[13] = {0.01f, 0.03f, 0.06f, 0.13f, 0.25f, 0.5f, 1.0f,
@@ -58,7 +60,7 @@ void TlRestoreDefaults(TlConfig& config, int section);
 
 // The state that lives as long as the layer: button states, shift state, axis isolation.
 class TlButtonMapper {
-public:
+  public:
     explicit TlButtonMapper(TlEffects& effects) : fx_(effects) {}
 
     TlButtonState input, output;
@@ -74,7 +76,7 @@ public:
     void end_isolation() { isolation_ = 0; }
     int isolation() const { return isolation_; }
 
-private:
+  private:
     void pressed_function(TlConfig& config, int section, const TlButtonNumberEntry& entry,
                           bool& shiftRan);
     bool toggle_group(TlConfig& config, int first, int other);
@@ -90,19 +92,19 @@ private:
 
 // The UI layer's event filter (the per-type work of VelmoFilter).
 class TlEventFilter {
-public:
+  public:
     explicit TlEventFilter(TlEffects& effects) : fx_(effects), mapper_(effects) {}
 
     bool initialized = false;
-    int section = 1;       // device section chosen at start-up
-    int handedness = 1;    // 0 left, 1 right
+    int section = 1;     // device section chosen at start-up
+    int handedness = 1;  // 0 left, 1 right
     bool orientationLocked = false;
 
     // 0 deliver, 6 (UD_SKIP_EVENT) do not deliver, 10 (UD_UNSUPPORTED) bad orientation.
     std::int32_t filter(KntEvent& event, TlConfig& profile);
     TlButtonMapper& mapper() { return mapper_; }
 
-private:
+  private:
     TlEffects& fx_;
     TlButtonMapper mapper_;
     bool firstCall_ = true;

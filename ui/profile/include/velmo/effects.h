@@ -11,7 +11,7 @@
 namespace velmo {
 
 class TlEffects {
-public:
+  public:
     virtual ~TlEffects() = default;
 
     // One finished log line (the engine's lines start "Velmo->" and end with '\n').
@@ -30,13 +30,13 @@ public:
     // Panels.
     virtual bool panel_is_foreground() = 0;
     virtual void show_status(std::string_view text) = 0;
-    virtual bool toggle_panels() = 0;       // true when the panels are now shown
-    virtual bool toggle_keep_on_top() = 0;  // true when keep-on-top is now on
+    virtual bool toggle_panels() = 0;            // true when the panels are now shown
+    virtual bool toggle_keep_on_top() = 0;       // true when keep-on-top is now on
     virtual void step_panel(int direction) = 0;  // +1 next panel, -1 previous, foreground
     virtual void set_button_picture(int position, bool pressed) = 0;
     virtual void refresh_button_pictures() = 0;
     virtual void refresh_button_labels() = 0;
-    virtual void refresh_panels() = 0;          // every control from the profile
+    virtual void refresh_panels() = 0;                 // every control from the profile
     virtual void sensitivity_moved(int position) = 0;  // overall slider to this position
     virtual void set_orientation(int handedness) = 0;  // re-create the panels, selected in front
 

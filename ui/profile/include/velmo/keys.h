@@ -11,7 +11,7 @@ namespace velmo {
 
 inline constexpr std::uint32_t TL_VK_SHIFT = 16;
 inline constexpr std::uint32_t TL_VK_CONTROL = 17;
-inline constexpr std::uint32_t TL_VK_MENU = 18;  // Alt
+inline constexpr std::uint32_t TL_VK_MENU = 18;       // Alt
 inline constexpr std::uint32_t TL_PAUSE_SHOWN = 500;  // the one pause the display names
 
 // Parses a key text: "+n[:m]" press, "-n[:m]" release, "!n" pause, "fN[:m]" function item

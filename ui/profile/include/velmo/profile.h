@@ -38,7 +38,12 @@ enum TlLevelSet { TL_BEG_DFLT, TL_INT_DFLT, TL_EXP_DFLT, TL_BEG_USER, TL_INT_USE
 enum TlAxisMapSet { TL_HRZ_DFLT, TL_VRT_DFLT, TL_HRZ_USER, TL_VRT_USER };
 enum TlMotionMapSet { TL_POS_DFLT, TL_NEG_DFLT, TL_POS_USER, TL_NEG_USER };
 enum TlMapSet { TL_DFLT, TL_USER };
-enum TlCurveIndex { TL_CURVE_TV = 0, TL_CURVE_RV = 1, TL_CURVE_MOTION_DATA_1 = 2, TL_CURVE_BUTTON = 8 };
+enum TlCurveIndex {
+    TL_CURVE_TV = 0,
+    TL_CURVE_RV = 1,
+    TL_CURVE_MOTION_DATA_1 = 2,
+    TL_CURVE_BUTTON = 8
+};
 
 // Bits of an axis filter mask.
 inline constexpr std::uint32_t TL_HIGH_AXIS = 1u << 0;
@@ -141,7 +146,7 @@ struct TlButtonNumberEntry {
 struct TlButtonCharEntry {
     std::string name;
     std::string label;
-    std::string keyText;         // as read; the writer writes the parsed sequence instead
+    std::string keyText;  // as read; the writer writes the parsed sequence instead
     bool hasSequence = false;
     TlKeySequence sequence;
     bool operator==(const TlButtonCharEntry&) const = default;

@@ -19,7 +19,7 @@ struct TlValueList {
 // counts, the first occurrence of a key inside the section counts, and a value never reaches
 // past the section's end. The text must outlive the index.
 class TlProfileText {
-public:
+  public:
     // `text` ends at its first 0xFF or NUL byte.
     explicit TlProfileText(std::string_view text);
 
@@ -30,7 +30,7 @@ public:
 
     bool has_section(std::string_view name) const { return find_section(name) != nullptr; }
 
-private:
+  private:
     struct Key {
         std::string_view name;
         std::size_t value;  // offset just after '='

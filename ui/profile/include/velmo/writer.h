@@ -9,9 +9,9 @@ namespace velmo {
 
 inline constexpr int TL_WRITE_OK = 0;
 inline constexpr int TL_WRITE_NO_RECORD = -1;
-inline constexpr int TL_WRITE_TOO_OLD = -2;     // version major below 5
+inline constexpr int TL_WRITE_TOO_OLD = -2;  // version major below 5
 inline constexpr int TL_WRITE_CANNOT_CREATE = -3;
-inline constexpr int TL_WRITE_FAILED = -4;      // the file could not be written completely
+inline constexpr int TL_WRITE_FAILED = -4;  // the file could not be written completely
 
 // Sets the record's version to 5.1 and writes it to `path` with CR LF line ends. The text goes
 // to a temporary file beside `path` that replaces it only when complete, so a failed save
