@@ -38,6 +38,10 @@ int hex_value(char c) {
 bool unescape(std::string_view text, std::string* out, std::string* error) {
     out->clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\0') {
+            *error = "zero byte in a name or text";
+            return false;
+        }
         if (text[i] != '%') {
             *out += text[i];
             continue;

@@ -188,6 +188,7 @@ TEST_F(Registry, MalformedFilesAreReportedAndLeftAlone) {
         {magic + "[a]\n\"v\"=\"%4\"\n", "line 3"},
         {magic + "[a]\n\"v\"=\"%zz\"\n", "line 3"},
         {magic + "[a]\n\"v\"=\"a%00\"\n", "line 3"},
+        {magic + "[a]\n\"v" + std::string(1, '\0') + "\"=\"a\"\n", "line 3"},
         {magic + "[a]\n\"v\"=\"1\"\n\"V\"=\"2\"\n", "line 4"},
         {magic + "[a]\n[b]\n[A]\n", "line 4"},
         {magic + "[a]\n" + std::string(300, 'x') + "\n", "line 3"},
