@@ -1,0 +1,69 @@
+// A device layer without a port: it reports the types and the device its settings name, can
+// fail its init or open, and records every call. Built without UdDevGetCurrentDeviceInfo when
+// TEST_OMIT_CURRENT_INFO is defined.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "knt/layers.h"
+#include "test_layer.h"
+
+namespace {
+bool g_open = false;
+}
+
+KNT_EXPORT UdDevLayerInfo* UdDevGetInfo(UdDevLayerInfo* info) {
+    info->supportedTypes = static_cast<std::uint32_t>(test_layer::number("types", 0x2006));
+    std::snprintf(info->familyName, sizeof info->familyName, "%s",
+                  test_layer::setting("name", "Test device layer").c_str());
+    return info;
+}
+
+KNT_EXPORT std::int32_t UdDevInit(const UdCtlTable*, const UdDriverVersion* version,
+                                  const char* const* commandLine) {
+    test_layer::record("UdDevInit " + std::string(version->name) + " " +
+                       (commandLine && *commandLine ? *commandLine : "(none)"));
+    return test_layer::setting("fail") == "init" ? UD_ERROR : UD_OK;
+}
+
+KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
+    test_layer::record("UdDevOpen " + std::string(info->portName));
+    if (test_layer::setting("fail") == "open") return UD_NOT_OPEN;
+    info->deviceType = static_cast<std::int32_t>(test_layer::number("type", 13));
+    info->numButtons = 12;
+    info->numDof = 6;
+    info->canBeep = 1;
+    std::snprintf(info->deviceName, sizeof info->deviceName, "Test device");
+    std::snprintf(info->firmware, sizeof info->firmware, "test firmware 1.2");
+    info->versionMajor = 1;
+    info->versionMinor = 2;
+    info->orientation = 1;
+    g_open = true;
+    return UD_OK;
+}
+
+KNT_EXPORT std::int32_t UdDevClose() {
+    test_layer::record("UdDevClose");
+    g_open = false;
+    return UD_OK;
+}
+
+KNT_EXPORT std::int32_t UdDevParse(KntEvent*) { return UD_OK; }
+KNT_EXPORT std::int32_t UdDevReset() { return UD_OK; }
+
+KNT_EXPORT std::int32_t UdDevBeep(const char* pattern) {
+    test_layer::record("UdDevBeep " + std::string(pattern));
+    return g_open ? UD_OK : UD_NOT_OPEN;
+}
+
+KNT_EXPORT std::int32_t UdDevRezero() { return UD_OK; }
+KNT_EXPORT std::int32_t UdDevOutOfBand(const void*) { return UD_OK; }
+
+KNT_EXPORT std::int32_t UdDevTerm() {
+    test_layer::record("UdDevTerm");
+    return UD_OK;
+}
+
+#ifndef TEST_OMIT_CURRENT_INFO
+KNT_EXPORT std::int32_t UdDevGetCurrentDeviceInfo(UdDeviceInfo*) { return UD_OK; }
+#endif

@@ -1,0 +1,129 @@
+#include "server_fixture.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "plat/message.h"
+
+namespace fs = std::filesystem;
+
+namespace server_test {
+
+std::string test_dir() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+ServerDir::ServerDir(const knt_test::IsolatedEnv& env)
+    : dir_(env.root() + "/server"), record_(env.root() + "/record") {
+    ::unsetenv("DEBUG_KINETRA");  // the tests decide about logging themselves
+    const std::string suite = knt_test::suite_dir();
+    fs::create_directories(dir_);
+    // A copy: the server looks for its layers beside its resolved executable.
+    fs::copy_file(suite + "/motiond", dir_ + "/motiond");
+    for (const char* name : {"libkntplatform.so", "regstore.so", "procnamer.so", "en_us", "de_de",
+                             "fr_fr"})
+        fs::create_symlink(suite + "/" + name, dir_ + "/" + name);
+    for (const char* sub : {"UdDev", "UdTrans", "Velmo"}) fs::create_directory(dir_ + "/" + sub);
+}
+
+void ServerDir::add_test_layer(const std::string& subdir, const std::string& built,
+                               const std::string& file_name, const std::string& settings) {
+    const std::string target = dir_ + "/" + subdir + "/" + file_name;
+    fs::copy_file(test_dir() + "/layers/" + built + ".so", target);
+    if (!settings.empty()) std::ofstream(target + ".conf") << settings;
+}
+
+void ServerDir::add_real_device_layers() {
+    for (const char* name : {"classicdev.so", "novadev.so"})
+        fs::create_symlink(knt_test::suite_dir() + "/UdDev/" + name, dir_ + "/UdDev/" + name);
+}
+
+void ServerDir::add_standard_layers() {
+    add_test_layer("UdDev", "test_device", "device.so");
+    add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\n");
+    add_test_layer("Velmo", "test_ui", "ui.so");
+}
+
+std::unique_ptr<knt_test::Process> ServerDir::start(const std::vector<std::string>& args,
+                                                    const std::vector<std::string>& env) const {
+    // Set in this process around the start, so that they replace inherited values.
+    std::vector<std::string> all_env{"KNT_TEST_RECORD=" + record_, "LC_ALL=en_US.UTF-8"};
+    all_env.insert(all_env.end(), env.begin(), env.end());
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const std::string& entry : all_env) {
+        std::string name = entry.substr(0, entry.find('='));
+        const char* old = std::getenv(name.c_str());
+        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), entry.substr(name.size() + 1).c_str(), 1);
+    }
+    auto process = std::make_unique<knt_test::Process>(dir_ + "/motiond", args);
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+        if (it->second)
+            ::setenv(it->first.c_str(), it->second->c_str(), 1);
+        else
+            ::unsetenv(it->first.c_str());
+    }
+    return process;
+}
+
+int ServerDir::run(const std::vector<std::string>& args, const std::vector<std::string>& env) const {
+    auto process = start(args, env);
+    return process->wait(std::chrono::seconds(60)).value_or(-1);
+}
+
+std::string ServerDir::log() const { return knt_test::read_file(log_path()); }
+
+std::vector<std::string> ServerDir::record() const { return lines_of(knt_test::read_file(record_)); }
+
+std::size_t ServerDir::record_count(const std::string& line) const {
+    auto lines = record();
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+bool ServerDir::wait_for_record(const std::string& line, std::size_t count) const {
+    return knt_test::wait_until([&] { return record_count(line) >= count; });
+}
+
+bool ServerDir::wait_for_log(const std::string& line) const {
+    return knt_test::wait_until([&] {
+        auto lines = log_lines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    });
+}
+
+bool ServerDir::wait_for_server() const {
+    return knt_test::wait_until([] { return plat::find_window("Kinetra Driver Class") != plat::kNoWindow; });
+}
+
+std::optional<int> ServerDir::command(int protocol, const std::string& text) const {
+    plat::Window transport = plat::kNoWindow;
+    knt_test::wait_until([&] {
+        transport = plat::find_window("Kinetra Test Transport", "test transport " + std::to_string(protocol));
+        return transport != plat::kNoWindow;
+    });
+    auto bytes = std::as_bytes(std::span(text.data(), text.size()));
+    auto answer = plat::send_copy_data(transport, plat::kNoWindow, 0, bytes, 20000);
+    if (!answer) return std::nullopt;
+    return *answer;
+}
+
+OwnWindow::OwnWindow() {
+    plat::register_window_class("Kinetra Test Own Window", plat::default_window_proc);
+    window_ = plat::create_window("Kinetra Test Own Window", "own window");
+}
+
+OwnWindow::~OwnWindow() {
+    if (window_ != plat::kNoWindow) plat::destroy_window(window_);
+}
+
+}  // namespace server_test

@@ -1,0 +1,76 @@
+// A temporary server directory for end-to-end tests: a copy of motiond with the libraries and
+// locale folders it needs beside it, and the layers a test chooses in "UdDev", "UdTrans" and
+// "Velmo", all inside an isolated runtime. The test layers record their calls to one file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "knt_test/isolated_env.h"
+#include "knt_test/process.h"
+#include "plat/window.h"
+
+namespace server_test {
+
+// The folder of the running test program, where the test layers and helpers are built.
+std::string test_dir();
+
+// Lines of a text file.
+std::vector<std::string> lines_of(const std::string& text);
+
+class ServerDir {
+public:
+    explicit ServerDir(const knt_test::IsolatedEnv& env);
+
+    const std::string& dir() const { return dir_; }
+    std::string log_path() const { return dir_ + "/kinetra.log"; }
+
+    // Copies a built test layer ("test_device", "test_transport", ...) into `subdir` as
+    // `file_name`, with `settings` ("key=value" lines) beside it.
+    void add_test_layer(const std::string& subdir, const std::string& built,
+                        const std::string& file_name, const std::string& settings = "");
+    // The suite's own device layers, novadev.so and classicdev.so.
+    void add_real_device_layers();
+    // A test device, a transport of protocol 10 and a user-interface layer.
+    void add_standard_layers();
+
+    std::unique_ptr<knt_test::Process> start(const std::vector<std::string>& args,
+                                             const std::vector<std::string>& env = {}) const;
+    // Runs the server to its end; its exit code as the shell sees it (-1 when it hung).
+    int run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+
+    std::string log() const;
+    std::vector<std::string> log_lines() const { return lines_of(log()); }
+    std::vector<std::string> record() const;
+    std::size_t record_count(const std::string& line) const;
+    bool wait_for_record(const std::string& line, std::size_t count = 1) const;
+    bool wait_for_log(const std::string& line) const;
+
+    // The window of the running server, once it exists.
+    bool wait_for_server() const;
+    // Sends a command to the test transport of `protocol` (see test_transport.cpp); its answer.
+    std::optional<int> command(int protocol, const std::string& text) const;
+
+private:
+    std::string dir_;
+    std::string record_;
+};
+
+// A platform window of the test process itself, standing for an application.
+class OwnWindow {
+public:
+    OwnWindow();
+    ~OwnWindow();
+    OwnWindow(const OwnWindow&) = delete;
+    OwnWindow& operator=(const OwnWindow&) = delete;
+    plat::Window id() const { return window_; }
+
+private:
+    plat::Window window_;
+};
+
+}  // namespace server_test

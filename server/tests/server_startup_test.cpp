@@ -1,0 +1,170 @@
+// motiond run as a user runs it: single instance, "-shutdown", the log and its start-up lines.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <regex>
+
+#include "server_fixture.h"
+
+namespace {
+
+using server_test::ServerDir;
+
+struct Startup : ::testing::Test {
+    knt_test::IsolatedEnv env;
+    ServerDir server{env};
+
+    bool log_exists() const {
+        struct stat info{};
+        return ::stat(server.log_path().c_str(), &info) == 0;
+    }
+    std::string msgboxes() const { return knt_test::read_file(env.msgbox_log()); }
+};
+
+TEST_F(Startup, ShutdownWithoutARunningServerFailsQuietlyAndWritesNoLog) {
+    server.add_standard_layers();
+    EXPECT_EQ(server.run({"-shutdown", "-quiet"}), 255);  // -1
+    EXPECT_FALSE(log_exists());
+    EXPECT_EQ(msgboxes(), "");
+    EXPECT_EQ(server.run({"-shutdown"}), 255);
+    EXPECT_EQ(msgboxes(), "Kinetra Driver\tThe Kinetra driver is not running.\twarning\n");
+    EXPECT_FALSE(log_exists());
+}
+
+TEST_F(Startup, SecondServerLeavesTheFirstRunningAndShutdownStopsIt) {
+    server.add_standard_layers();
+    auto first = server.start({"-log"});
+    ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized."));
+
+    EXPECT_EQ(server.run({}), 0);
+    EXPECT_EQ(msgboxes(), "Kinetra Driver\tThe Kinetra driver is already running.\twarning\n");
+    EXPECT_TRUE(first->running());
+
+    EXPECT_EQ(server.run({"-shutdown"}), 0);
+    EXPECT_EQ(first->wait(), 0);
+    EXPECT_EQ(server_test::lines_of(msgboxes()).back(),
+              "Kinetra Driver\tThe Kinetra driver has been stopped.\twarning");
+
+    auto lines = server.log_lines();
+    auto at = std::find(lines.begin(), lines.end(), "UdCtl: Shutdown message received, shutting down.");
+    ASSERT_NE(at, lines.end());
+    std::vector<std::string> tail(at + 1, lines.end());
+    // The UI layer is terminated on the message, and its step of the sequence finds it gone.
+    ASSERT_EQ(tail.size(), 9u) << ::testing::PrintToString(tail);
+    EXPECT_EQ(tail[0], "UdCtl: UI layer termination completed.");
+    EXPECT_TRUE(std::regex_match(tail[1], std::regex(R"(UdCtl: Shutting down on \d+/\d+/\d+ at \d+:\d+:\d+\.)")));
+    const std::vector<std::string> expected = {
+        "UdCtl: UI layer termination completed.",
+        "UdCtl: Transport layer termination completed.",
+        "UdCtl: Device layer termination completed.",
+        // Destroying the server window reaches its own procedure.
+        "UdCtl: Received WM_DESTROY, shutting down.",
+        "UdCtl: UI layer termination completed.",
+        "UdCtl: Termination successful.",
+        "UdCtl: Shutdown successful.",
+    };
+    EXPECT_EQ(std::vector<std::string>(tail.begin() + 2, tail.end()), expected);
+    // The layers were terminated in the documented order, the open device closed first.
+    auto record = server.record();
+    std::vector<std::string> ends;
+    for (const auto& line : record)
+        if (line.find("Term") != std::string::npos || line.find("Close") != std::string::npos)
+            ends.push_back(line);
+    EXPECT_EQ(ends, (std::vector<std::string>{"ui.so VelmoTerm", "trans10.so UdTransTerm 10",
+                                              "device.so UdDevClose", "device.so UdDevTerm"}));
+}
+
+// The start-up lines are compared byte for byte; the date line by pattern. No device layer is
+// present, so each run ends right after them with -11.
+TEST_F(Startup, LogBeginsWithTheStartupLines) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::vector<std::string> settings;
+        std::string opening;
+    };
+    const std::string closing = "-log enabled\n";
+    const Case cases[] = {
+        {{"-log"}, {},
+         {"-quiet -- disabled", "-shutdown -- disabled", "-protocol -- none given. All protocols enabled.",
+          "-com -- Disabled, using kinetra.ini file settings.", "-dev -- Disabled, using kinetra.ini settings.",
+          "-eps disabled sending each event.", "-log enabled"},
+         "UdCtl: Attempting to open Automatic detection (-1) on COM??."},
+        {{"-log", "-protocol", "10", "-protocol", "50", "-protocol"}, {},
+         {"-quiet -- disabled", "-shutdown -- disabled", "-protocol -- 2 protocol(s) enabled: 10 50 ",
+          "-com -- Disabled, using kinetra.ini file settings.", "-dev -- Disabled, using kinetra.ini settings.",
+          "-eps disabled sending each event.", "-log enabled"},
+         "UdCtl: Attempting to open Automatic detection (-1) on COM??."},
+        {{"-eps", "2000", "-quiet", "-log", "-protocol"}, {},
+         {"-quiet -- enabled", "-shutdown -- disabled", "-protocol -- none given. All protocols enabled.",
+          "-com -- Disabled, using kinetra.ini file settings.", "-dev -- Disabled, using kinetra.ini settings.",
+          "-eps enabled 2000 events per second", "-log enabled"},
+         "UdCtl: Attempting to open Automatic detection (-1) on COM??."},
+        {{"-com", "2", "-log"}, {},
+         {"-quiet -- disabled", "-shutdown -- disabled", "-protocol -- none given. All protocols enabled.",
+          "-com -- Using com port 2.", "-dev -- Attempting to autodetect device type.",
+          "-eps disabled sending each event.", "-log enabled"},
+         "UdCtl: Attempting to open Automatic detection (-1) on COM2."},
+        {{"-dev", "13", "-log", "-eps", "x"}, {},
+         {"-quiet -- disabled", "-shutdown -- disabled", "-protocol -- none given. All protocols enabled.",
+          "-com -- Disabled, using kinetra.ini file settings.", "-dev -- Enabled (13, Gyrovista 1400 VXT)",
+          "-eps disabled sending each event.", "-log enabled"},
+         "UdCtl: Attempting to open Gyrovista 1400 VXT (13) on COM??."},
+        {{"-protocol", "x", "-com", "3", "-dev", "1"}, {"DEBUG_KINETRA="},
+         {"-quiet -- disabled", "-shutdown -- disabled", "-protocol -- 1 protocol(s) enabled: 0 ",
+          "-com -- Using com port 3.", "-dev -- Enabled (1, Gyrovista 1210)",
+          "-eps disabled sending each event.", "-log disabled"},
+         "UdCtl: Attempting to open Gyrovista 1210 (1) on COM3."},
+    };
+    const std::regex date(R"(Kinetra driver startup: \d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{1,2}:\d{1,2})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(server.run(c.args, c.env), 245);  // -11: no device layer
+        auto lines = server.log_lines();
+        ASSERT_GE(lines.size(), 14u);
+        EXPECT_TRUE(std::regex_match(lines[0], date)) << lines[0];
+        std::vector<std::string> expected{"Kinetra Driver build 21 : Sept 4, 2000"};
+        expected.insert(expected.end(), c.settings.begin(), c.settings.end());
+        expected.push_back("UdCtl: Attempting to find 'English' locale in EN_US");
+        expected.push_back("UdCtl: Found resource DLL in " + server.dir() + "/en_us/motiond.so");
+        expected.push_back("UdCtl: initialization successful.");
+        expected.push_back(c.opening);
+        expected.push_back("UdCtl: Unable to open " + c.opening.substr(26));
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), expected);
+        // Every line ends with exactly one line feed, nothing else is in between.
+        std::string joined;
+        for (const auto& line : lines) joined += line + "\n";
+        EXPECT_EQ(server.log(), joined);
+    }
+}
+
+TEST_F(Startup, WithoutLogRequestNoLogIsCreatedOrTouched) {
+    EXPECT_EQ(server.run({"-quiet"}), 245);
+    EXPECT_FALSE(log_exists());
+    // An old log stays as it was.
+    { std::ofstream(server.log_path()) << "old\n"; }
+    EXPECT_EQ(server.run({"-quiet"}), 245);
+    EXPECT_EQ(server.log(), "old\n");
+}
+
+TEST_F(Startup, LocaleFolderOfTheUserOrOfTheSameLanguageOrEnglish) {
+    struct Case {
+        std::vector<std::string> env;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"LC_ALL=de_DE.UTF-8"}, "/de_de/motiond.so"},
+        {{"LC_ALL=fr_CA.UTF-8"}, "/fr_fr/motiond.so"},
+        {{"LC_ALL=ja_JP.UTF-8"}, "/en_us/motiond.so"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env[0]);
+        EXPECT_EQ(server.run({"-log", "-quiet"}, c.env), 245);
+        auto lines = server.log_lines();
+        ASSERT_GE(lines.size(), 11u);
+        EXPECT_EQ(lines[10], "UdCtl: Found resource DLL in " + server.dir() + c.line);
+    }
+}
+
+}  // namespace
