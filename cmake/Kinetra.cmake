@@ -89,7 +89,7 @@ function(knt_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "KNT_SUITE_DIR=${KNT_SUITE_DIR};KNT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "KNT_SUITE_DIR=${KNT_SUITE_DIR}")
 endfunction()
 
 # knt_fuzzer(name SOURCES files... LIBS libs... [SEEDS dir]): built only in the fuzzing
