@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "knt/status.h"
 #include "knt_test/isolated_env.h"
 #include "knt_test/process.h"
 #include "plat/window.h"
