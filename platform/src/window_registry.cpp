@@ -144,7 +144,9 @@ std::uint32_t next_id(const RegistryDir& dir) {
     unsigned char bytes[4] = {};
     std::uint32_t id = 1;
     if (::pread(fd.get(), bytes, 4, 0) == 4)
-        id = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+        id = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+             (static_cast<std::uint32_t>(bytes[2]) << 16) |
+             (static_cast<std::uint32_t>(bytes[3]) << 24);
     if (id == 0) id = 1;
     std::uint32_t next = id + 1 == 0 ? 1 : id + 1;
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(next >> (8 * i));
