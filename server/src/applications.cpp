@@ -229,13 +229,17 @@ std::int32_t close_application(UdAppHandle* handle, std::int32_t protocol) {
     return UD_OK;
 }
 
-void arbitrate() {
+namespace {
+
+// Chooses the current application; answers the application that is to receive events now,
+// which is none while no application qualifies (the current one stays current meanwhile).
+Application* choose_application() {
     Server& s = server();
     Applications& a = apps();
     if (a.list.empty()) {
         if (a.current && s.uiLoaded) s.ui.setAppHdl(nullptr);
         a.current = nullptr;
-        return;
+        return nullptr;
     }
     std::vector<UdAppHandle*> gone;
     for (auto& app : a.list)
@@ -250,7 +254,7 @@ void arbitrate() {
         a.withoutForeground = 0;
         foregroundPid = foreground->pid;
     } else if (++a.withoutForeground <= kForegroundlessArbitrations) {
-        return;
+        return a.current;
     }
 
     Application* choice = nullptr;
@@ -275,10 +279,15 @@ void arbitrate() {
         zero.period = 50;
         send_to(*a.current, &zero);
     }
-    if (!choice || choice == a.current) return;
+    if (!choice || choice == a.current) return choice;
     if (s.uiLoaded) s.ui.setAppHdl(&choice->handle);
     a.current = choice;
+    return choice;
 }
+
+}  // namespace
+
+void arbitrate() { choose_application(); }
 
 std::int32_t grab_device(UdAppHandle* handle, std::int32_t mode) {
     Applications& a = apps();
@@ -317,11 +326,13 @@ std::int32_t dispatch_event(KntEvent* event) {
         server().log.write("UdCtl: Send denied, no event given.\n");
         return UD_BAD_VALUE;
     }
-    arbitrate();
-    if (!a.current) return UD_OK;
+    // Only the application arbitration answers receives the event: with a window of another
+    // program in front, the current application keeps its place but gets nothing.
+    Application* receiver = choose_application();
+    if (!receiver) return UD_OK;
     if (event->type == MX_MOTION_EVENT) {
         a.moving = true;
-        if (a.current->handle.request.rawMotion == 0) {
+        if (receiver->handle.request.rawMotion == 0) {
             for (std::int32_t* axis : {&event->tx, &event->ty, &event->tz, &event->rx, &event->ry,
                                        &event->rz})
                 *axis = scale(*axis);
@@ -329,7 +340,7 @@ std::int32_t dispatch_event(KntEvent* event) {
     } else if (event->type == MX_ZERO_EVENT) {
         a.moving = false;
     }
-    return send_to(*a.current, event);
+    return send_to(*receiver, event);
 }
 
 void close_all_applications() {
