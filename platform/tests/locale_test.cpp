@@ -1,3 +1,4 @@
+#include "knt_test/scoped_env.h"
 #include "plat/locale.h"
 
 #include <gtest/gtest.h>
@@ -60,26 +61,7 @@ TEST(Locale, PosixNamesMapToKnownLocales) {
         EXPECT_EQ(plat::locale_for_posix_name(name).number, number) << name;
 }
 
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using knt_test::ScopedEnv;
 
 TEST(Locale, UserDefaultFollowsTheVariablesInOrder) {
     struct Case {

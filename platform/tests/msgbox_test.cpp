@@ -8,6 +8,7 @@
 
 #include "knt_test/isolated_env.h"
 #include "knt_test/process.h"
+#include "knt_test/scoped_env.h"
 #include "plat/msgbox.h"
 #include "plat/shell.h"
 
@@ -34,21 +35,7 @@ void write_script(const std::string& path, const std::string& body) {
     ::chmod(path.c_str(), 0755);
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) saved_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (saved_) ::setenv(name_, saved_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
+using knt_test::ScopedEnv;
 
 TEST(MessageBox, RecordingModeAppendsOneLineAndAnswersTheDefault) {
     knt_test::IsolatedEnv env;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "knt_test/isolated_env.h"
+#include "knt_test/scoped_env.h"
 
 namespace {
 
@@ -22,26 +23,7 @@ using plat::RegStatus;
 using plat::UniqueRegKey;
 
 // Sets or unsets an environment variable for the lifetime of the object.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using knt_test::ScopedEnv;
 
 void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

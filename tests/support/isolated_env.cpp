@@ -22,35 +22,21 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-namespace {
-constexpr const char* kUnset = "\x01";
-}
-
 IsolatedEnv::IsolatedEnv() {
     ::mkdir(runtime_dir().c_str(), 0700);
     ::mkdir(ports_dir().c_str(), 0700);
-    const std::map<std::string, std::string> values = {
+    const std::pair<const char*, std::string> values[] = {
         {"KINETRA_RUNTIME_DIR", runtime_dir()},
         {"KINETRA_MACHINE_SETTINGS", machine_settings()},
         {"KINETRA_USER_SETTINGS", user_settings()},
         {"KINETRA_PORTS", ports_dir()},
         {"KINETRA_MSGBOX_LOG", msgbox_log()},
     };
-    for (const auto& [name, value] : values) {
-        const char* old = std::getenv(name.c_str());
-        saved_[name] = old ? old : kUnset;
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
+    for (const auto& [name, value] : values)
+        variables_.push_back(std::make_unique<ScopedEnv>(name, value));
 }
 
-IsolatedEnv::~IsolatedEnv() {
-    for (const auto& [name, old] : saved_) {
-        if (old == kUnset)
-            ::unsetenv(name.c_str());
-        else
-            ::setenv(name.c_str(), old.c_str(), 1);
-    }
-}
+IsolatedEnv::~IsolatedEnv() = default;
 
 std::string suite_dir() {
     if (const char* dir = std::getenv("KNT_SUITE_DIR"); dir && *dir) return dir;

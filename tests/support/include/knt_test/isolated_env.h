@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "knt_test/scoped_env.h"
 
 namespace knt_test {
 
@@ -35,7 +38,7 @@ public:
 
 private:
     TempDir dir_;
-    std::map<std::string, std::string> saved_;  // variable -> old value ("\x01" when unset)
+    std::vector<std::unique_ptr<ScopedEnv>> variables_;
 };
 
 // The build tree's suite folder (programs, "UdDev", "UdTrans", "Velmo", locales).
