@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace server_test {
 
-std::string test_dir() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
+std::string test_dir() { return KNT_TEST_OUTPUT_DIR; }
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

@@ -17,7 +17,7 @@
 
 namespace server_test {
 
-// The folder of the running test program, where the test layers and helpers are built.
+// The build tree's test folder, where the test layers and helpers are built.
 std::string test_dir();
 
 // Lines of a text file.

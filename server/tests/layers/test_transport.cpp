@@ -6,7 +6,11 @@
 // "test transport <protocol>") with copy-data text commands; the answer is the status:
 //   open WINDOW RAWMOTION NAME [MODE]   close WINDOW    grab WINDOW MODE    release WINDOW
 //   mode WINDOW MODE    send TYPE TX TY TZ RX RY RZ PERIOD    setflags EPS    shutdown
-// Built without UdTransCloseHdl when TEST_OMIT_CLOSE is defined.
+// With "stamp=<FIFO>" it writes the monotonic clock (int64 nanoseconds) to the FIFO at every
+// event it is given, for the benchmarks. Built without UdTransCloseHdl when TEST_OMIT_CLOSE is
+// defined.
+#include <time.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -27,6 +31,7 @@ std::int32_t g_protocol = 0;
 plat::Window g_window = plat::kNoWindow;
 plat::Handle g_handle = plat::kNoHandle;
 std::map<plat::Window, UdAppHandle*> g_apps;
+int g_stamp_fd = -1;
 
 std::string describe(const UdAppHandle* app) {
     return app && app->name ? app->name : "(null)";
@@ -113,6 +118,8 @@ KNT_EXPORT KntHandle UdTransInit(const UdCtlTable* services, const UdDriverVersi
     plat::register_window_class("Kinetra Test Transport", plat::default_window_proc);
     g_window = plat::create_window("Kinetra Test Transport",
                                    "test transport " + std::to_string(g_protocol), window_proc);
+    if (std::string stamp = test_layer::setting("stamp"); !stamp.empty())
+        g_stamp_fd = ::open(stamp.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (test_layer::number("handle", 0) == 1) g_handle = plat::create_event(true, true);
     *failed = 0;
     return g_handle;
@@ -131,6 +138,13 @@ KNT_EXPORT std::int32_t UdTransServiceRequest() {
 }
 
 KNT_EXPORT std::int32_t UdTransSendEvent(UdAppHandle* app, KntEvent* e) {
+    if (g_stamp_fd >= 0) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const std::int64_t ns = std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+        [[maybe_unused]] auto written = ::write(g_stamp_fd, &ns, sizeof ns);
+        return UD_OK;
+    }
     std::ostringstream line;
     line << "send " << describe(app) << " type " << e->type;
     if (e->type >= MX_BUTTON_EVENT && e->type <= MX_ZERO_EVENT)
