@@ -40,11 +40,23 @@ std::optional<unsigned long> long_property(Display* display, ::Window window, co
     return parent == root ? None : parent;
 }
 
-::Window current_foreground(Display* display) {
+// The active window as the window manager announces it on the root, read again only when a
+// root property changed: the server asks on every event. Without a window manager there is no
+// announcement, and the input focus is asked each time.
+::Window current_foreground(detail::XSession& session) {
+    Display* display = session.display();
     ::Window root = DefaultRootWindow(display);
-    if (auto active = long_property(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
-        active && *active != None)
-        return *active;
+    static unsigned long watched_connection = 0;
+    static std::optional<unsigned long> active;
+    if (watched_connection != session.connection()) {
+        XSelectInput(display, root, PropertyChangeMask);
+        watched_connection = session.connection();
+        session.take_root_property_change();
+        active = long_property(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    } else if (session.take_root_property_change()) {
+        active = long_property(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    }
+    if (active && *active != None) return *active;
     ::Window focus = None;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
@@ -74,12 +86,23 @@ std::uint32_t owner_pid(Display* display, ::Window window) {
 }  // namespace
 
 std::optional<ForegroundWindow> foreground_window() {
+    // The server asks on every event; the owner of a window never changes, so it is looked up
+    // only when another window comes to the front.
+    static ForegroundWindow last;
     detail::XSession session;
     if (!session) return std::nullopt;
-    ::Window window = current_foreground(session.display());
-    if (window == None) return std::nullopt;
+    ::Window window = current_foreground(session);
+    if (window == None || session.errors_so_far()) {
+        last = {};
+        return std::nullopt;
+    }
+    if (window == last.x_window) return last;
     ForegroundWindow result{window, owner_pid(session.display(), window)};
-    if (session.failed()) return std::nullopt;  // it vanished while we looked
+    if (session.errors_so_far()) {  // it vanished while we looked
+        last = {};
+        return std::nullopt;
+    }
+    last = result;
     return result;
 }
 
@@ -91,7 +114,7 @@ std::uint32_t foreground_process() {
 bool is_foreground_x_window(std::uint64_t x_window) {
     detail::XSession session;
     if (!session || x_window == 0) return false;
-    for (::Window w = current_foreground(session.display()); w != None;
+    for (::Window w = current_foreground(session); w != None;
          w = parent_of(session.display(), w))
         if (w == x_window) return true;
     return false;

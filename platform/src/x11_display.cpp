@@ -15,6 +15,8 @@ Display* g_display = nullptr;
 std::string g_name;
 bool g_broken = false;
 bool g_error = false;
+bool g_root_property_changed = true;
+unsigned long g_connection = 0;
 XErrorHandler g_previous_handler = nullptr;
 
 int on_error(Display* display, XErrorEvent* event) {
@@ -65,6 +67,8 @@ XSession::XSession() : lock_(g_mutex) {
         g_display = XOpenDisplay(name);
         if (!g_display) return;
         g_name = name;
+        ++g_connection;
+        g_root_property_changed = true;
         XSetIOErrorExitHandler(g_display, &on_io_error_exit, nullptr);
         static bool installed = false;
         if (!installed) {
@@ -79,10 +83,22 @@ XSession::XSession() : lock_(g_mutex) {
         XEvent event;
         XNextEvent(g_display, &event);
         if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+        if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(g_display))
+            g_root_property_changed = true;
     }
     g_error = false;
     display_ = g_display;
 }
+
+unsigned long XSession::connection() const { return g_connection; }
+
+bool XSession::take_root_property_change() {
+    bool changed = g_root_property_changed;
+    g_root_property_changed = false;
+    return changed;
+}
+
+bool XSession::errors_so_far() const { return !display_ || g_error || g_broken; }
 
 bool XSession::failed() {
     if (!display_) return true;

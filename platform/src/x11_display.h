@@ -16,6 +16,14 @@ public:
     explicit operator bool() const { return display_ != nullptr; }
     // Whether a protocol error arrived since the session began (after an XSync).
     bool failed();
+    // The same without a round trip: enough when every request so far waited for its reply,
+    // since an error arrives before the reply it replaces.
+    bool errors_so_far() const;
+    // Changes with every new connection to the display.
+    unsigned long connection() const;
+    // Whether a property of the root window changed since the last call (only while the
+    // caller selected PropertyChangeMask on the root in this connection).
+    bool take_root_property_change();
 
 private:
     std::unique_lock<std::mutex> lock_;
