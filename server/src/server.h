@@ -4,9 +4,8 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "command_line.h"
 #include "knt/layers.h"

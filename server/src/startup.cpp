@@ -10,7 +10,6 @@
 #include "plat/locale.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
-#include "plat/wait.h"
 #include "plat/window.h"
 #include "regstore.h"
 #include "server.h"
