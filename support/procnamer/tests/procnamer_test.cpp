@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -42,9 +43,18 @@ TEST_F(ProcNamer, EndedProcessAnswersOne) {
 }
 
 TEST_F(ProcNamer, ProcessOfAnotherUserAnswersOne) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may read every process";
-    char name[260] = {};
-    EXPECT_EQ(find(1, name), 1);
+    // Root may read every process, so a child that is root gives up its rights first.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        char name[260] = {};
+        ::_exit(find(1, name) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
