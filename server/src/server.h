@@ -43,7 +43,6 @@ struct Server {
     knt::ResourceLibrary resources;
     std::string caption = "motiond";
     plat::MessageId shutdownMessage = 0;
-    plat::Window window = plat::kNoWindow;
     bool quit = false;
 
     UdCtlTable services{};

@@ -217,8 +217,7 @@ int run_server(int argc, char** argv) {
         s.log.write("UdCtl: Unable to find a resource DLL, continuing.\n");
 
     plat::register_window_class(kWindowClass, server_window_proc);
-    s.window = plat::create_window(kWindowClass, kWindowTitle);
-    if (s.window == plat::kNoWindow) {
+    if (plat::create_window(kWindowClass, kWindowTitle) == plat::kNoWindow) {
         s.show_text(8);
         s.log.write("UdCtl: Could not create window.\n");
         s.resources = knt::ResourceLibrary{};

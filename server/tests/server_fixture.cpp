@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "knt_test/scoped_env.h"
 #include "plat/message.h"
 
 namespace fs = std::filesystem;
@@ -59,20 +60,14 @@ std::unique_ptr<knt_test::Process> ServerDir::start(const std::vector<std::strin
     // Set in this process around the start, so that they replace inherited values.
     std::vector<std::string> all_env{"KNT_TEST_RECORD=" + record_, "LC_ALL=en_US.UTF-8"};
     all_env.insert(all_env.end(), env.begin(), env.end());
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    std::vector<std::unique_ptr<knt_test::ScopedEnv>> scoped;
     for (const std::string& entry : all_env) {
         std::string name = entry.substr(0, entry.find('='));
-        const char* old = std::getenv(name.c_str());
-        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name.c_str(), entry.substr(name.size() + 1).c_str(), 1);
+        scoped.push_back(
+            std::make_unique<knt_test::ScopedEnv>(name.c_str(), entry.substr(name.size() + 1)));
     }
     auto process = std::make_unique<knt_test::Process>(dir_ + "/motiond", args);
-    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
-        if (it->second)
-            ::setenv(it->first.c_str(), it->second->c_str(), 1);
-        else
-            ::unsetenv(it->first.c_str());
-    }
+    while (!scoped.empty()) scoped.pop_back();  // newest first: a name given twice restores right
     return process;
 }
 

@@ -3,10 +3,9 @@
 // application holds an exclusive grab to own the device.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 
 #include "devsim/runner.h"
+#include "knt_test/scoped_env.h"
 #include "server_fixture.h"
 
 namespace {
@@ -14,21 +13,13 @@ namespace {
 using server_test::ServerDir;
 
 struct Pipeline : ::testing::Test {
+    knt_test::ScopedEnv no_display{"DISPLAY", nullptr};
     knt_test::IsolatedEnv env;
     ServerDir server{env};
     server_test::OwnWindow app;
     std::unique_ptr<devsim::Runner> sim;
     std::unique_ptr<knt_test::Process> process;
     std::size_t mark = 0;
-    std::optional<std::string> display;
-
-    void SetUp() override {
-        if (const char* d = std::getenv("DISPLAY")) display = d;
-        ::unsetenv("DISPLAY");
-    }
-    void TearDown() override {
-        if (display) ::setenv("DISPLAY", display->c_str(), 1);
-    }
 
     void start(const std::vector<std::string>& args) {
         sim = std::make_unique<devsim::Runner>(env.root(), "1400L");
