@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "kntdev/text.h"
+
 namespace kntdev {
 
 std::size_t ReceiveBuffer::append(std::span<const unsigned char> bytes) {
@@ -54,7 +56,7 @@ namespace {
 void log_unknown(const ReceiveBuffer& buffer, const LogSink& log) {
     if (!log) return;
     auto head = buffer.bytes().first(std::min<std::size_t>(buffer.size(), 20));
-    auto text = std::string_view(reinterpret_cast<const char*>(head.data()), head.size());
+    auto text = as_text(head);
     text = text.substr(0, text.find('\0'));
     std::string line = "UdDev: Unknown packet";
     line.append(text);

@@ -1,6 +1,5 @@
 #include "kntdev/layer.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>

@@ -55,8 +55,6 @@ public:
     std::int32_t parse(KntEvent& event, Protocol& protocol, bool& power_up);
 
     UdDeviceInfo& record() { return record_; }
-    const UdDeviceInfo& record() const { return record_; }
-    ReceiveBuffer& buffer() { return buffer_; }
 
 private:
     void release_port();
