@@ -26,6 +26,14 @@ std::optional<int32_t> parse_port(std::string_view text) {
     return port;
 }
 
+// The three values of a device slot, in the key "Device <slot>" below `base`.
+bool write_device(plat::RegKey base, int32_t slot, int32_t port, const char* text, int32_t type) {
+    auto device = create_sub(base, device_key(slot));
+    return write_text(device.get(), "Comm Port", "COM" + std::to_string(port) + ":") &&
+           write_text(device.get(), "Device String", text) &&
+           write_int(device.get(), "Device Type", type);
+}
+
 }  // namespace
 
 extern "C" {
@@ -77,13 +85,7 @@ int32_t UdInitAddDevice(int32_t port, const char* text, int32_t type) {
         }
         if (slot == 0) return -1;
         if (!write_int(base.get(), "NumDevices", slot)) return -1;
-        auto device = create_sub(base.get(), device_key(slot));
-        const bool written =
-            write_int(base.get(), "NumDevices", slot) &&
-            write_text(device.get(), "Comm Port", "COM" + std::to_string(port) + ":") &&
-            write_text(device.get(), "Device String", text) &&
-            write_int(device.get(), "Device Type", type);
-        return written ? slot : -1;
+        return write_device(base.get(), slot, port, text, type) ? slot : -1;
     });
 }
 
@@ -98,12 +100,7 @@ int32_t UdInitSetDevInfo(int32_t slot, int32_t port, const char* text, int32_t t
     return guarded(UD_ERROR, [&] {
         if (slot < 1 || port < 1 || !text) return UD_BAD_VALUE;
         auto base = open_or_create_base(plat::kRegLocalMachine);
-        auto device = create_sub(base.get(), device_key(slot));
-        const bool written =
-            write_text(device.get(), "Comm Port", "COM" + std::to_string(port) + ":") &&
-            write_text(device.get(), "Device String", text) &&
-            write_int(device.get(), "Device Type", type);
-        return written ? UD_OK : UD_ERROR;
+        return write_device(base.get(), slot, port, text, type) ? UD_OK : UD_ERROR;
     });
 }
 
