@@ -159,14 +159,7 @@ int32_t UdInitClean(void) {
         const std::string path = base_key();
         auto base = open_base(plat::kRegLocalMachine, plat::RegAccess::full);
         if (!base.get()) return UD_OK;
-        std::string name;
-        while (true) {
-            const auto status = plat::reg_enum_key(base.get(), 0, &name);
-            if (status == plat::RegStatus::no_more_items) break;
-            if (status != plat::RegStatus::ok ||
-                plat::reg_delete_key(base.get(), name) != plat::RegStatus::ok)
-                return UD_ERROR;
-        }
+        if (!delete_subkeys(base.get())) return UD_ERROR;
         base.reset();
         if (plat::reg_delete_key(plat::kRegLocalMachine, path) != plat::RegStatus::ok)
             return UD_ERROR;

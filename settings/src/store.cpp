@@ -1,5 +1,6 @@
 #include "store.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <mutex>
@@ -60,6 +61,16 @@ plat::UniqueRegKey create_sub(plat::RegKey key, std::string_view name) {
     plat::UniqueRegKey sub;
     if (key != plat::kNoRegKey) plat::reg_create_key(key, name, sub.out());
     return sub;
+}
+
+bool delete_subkeys(plat::RegKey key) {
+    std::string name;
+    while (true) {
+        const auto status = plat::reg_enum_key(key, 0, &name);
+        if (status == plat::RegStatus::no_more_items) return true;
+        if (status != plat::RegStatus::ok || plat::reg_delete_key(key, name) != plat::RegStatus::ok)
+            return false;
+    }
 }
 
 std::optional<std::string> read_text(plat::RegKey key, std::string_view name) {

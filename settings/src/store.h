@@ -29,6 +29,10 @@ plat::UniqueRegKey open_or_create_base(plat::RegKey root);
 plat::UniqueRegKey open_sub(plat::RegKey key, std::string_view name, plat::RegAccess access);
 plat::UniqueRegKey create_sub(plat::RegKey key, std::string_view name);
 
+// Deletes every subkey of `key`; false at the first one that cannot be listed or deleted
+// (where going on would try the same one again).
+bool delete_subkeys(plat::RegKey key);
+
 std::optional<std::string> read_text(plat::RegKey key, std::string_view name);
 bool write_text(plat::RegKey key, std::string_view name, std::string_view text);
 

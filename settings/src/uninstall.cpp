@@ -38,11 +38,7 @@ int32_t UninstUnInitialize(void*, void*, void*) {
     return guarded(UD_OK, [&] {
         auto base = open_base(plat::kRegLocalMachine, plat::RegAccess::full);
         if (!base.get()) return UD_OK;
-        std::string name;
-        // Stops at the first key that cannot go, where looping on it would never end.
-        while (plat::reg_enum_key(base.get(), 0, &name) == plat::RegStatus::ok &&
-               plat::reg_delete_key(base.get(), name) == plat::RegStatus::ok) {
-        }
+        delete_subkeys(base.get());  // what cannot go stays; the uninstaller goes on
         base.reset();
         for (const auto& [parent, child] :
              {std::pair{"SOFTWARE\\Norvik", "Kinetra"}, std::pair{"SOFTWARE", "Norvik"}}) {
