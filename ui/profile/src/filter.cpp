@@ -1,7 +1,6 @@
 #include "velmo/filter.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace velmo {

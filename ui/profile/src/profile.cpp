@@ -1,7 +1,6 @@
 #include "velmo/profile.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace velmo {
 

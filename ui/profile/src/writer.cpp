@@ -1,7 +1,6 @@
 #include "velmo/writer.h"
 
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <new>
