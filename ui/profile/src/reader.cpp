@@ -279,6 +279,15 @@ void Reader::read_section(int index, const std::string& name) {
     for (TlCurve& curve : s.curve) TlDeriveSegments(curve);
 }
 
+// TL_READ_OK with the file's text, or the result for a file that cannot be read into memory.
+int load_text(const std::string& path, std::string& text) {
+    try {
+        return TlLoadFile(path, text) ? TL_READ_OK : TL_READ_CANNOT_OPEN;
+    } catch (const std::bad_alloc&) {
+        return TL_READ_NO_MEMORY;
+    }
+}
+
 int Reader::read() {
     // Version.
     if (auto v = get("VERSION", "VERSION")) {
@@ -396,12 +405,8 @@ int TlReadConfigText(TlConfig* record, std::string_view text) {
 int TlReadConfigFile(TlConfig* record, const std::string& path) {
     if (record == nullptr) return TL_READ_NO_RECORD;
     std::string text;
-    try {
-        if (!TlLoadFile(path, text)) return TL_READ_CANNOT_OPEN;
-    } catch (const std::bad_alloc&) {
-        return TL_READ_NO_MEMORY;
-    }
-    return TlReadConfigText(record, text);
+    const int loaded = load_text(path, text);
+    return loaded == TL_READ_OK ? TlReadConfigText(record, text) : loaded;
 }
 
 int TlReadKeyFromText(std::string_view key, std::string_view section, std::string_view text,
@@ -432,12 +437,8 @@ int TlReadKeyFromText(std::string_view key, std::string_view section, std::strin
 int TlReadFileKey(std::string_view key, std::string_view section, const std::string& path,
                   TlValueList& out) {
     std::string text;
-    try {
-        if (!TlLoadFile(path, text)) return TL_READ_CANNOT_OPEN;
-    } catch (const std::bad_alloc&) {
-        return TL_READ_NO_MEMORY;
-    }
-    return TlReadKeyFromText(key, section, text, out);
+    const int loaded = load_text(path, text);
+    return loaded == TL_READ_OK ? TlReadKeyFromText(key, section, text, out) : loaded;
 }
 
 const char* TlReadResultText(int result) {
