@@ -104,13 +104,14 @@ std::string Writer::motion_value(const TlMotionMap& m) const {
 std::string Writer::button_value(const TlButtonMap& m) const {
     const std::string* name = entry_name(m.kind, m.index);
     if (name == nullptr) return "UNDEFINED";
+    const std::string head = "{ " + escaped(*name) + ", ";
     switch (m.repeat) {
         case TL_HOLD:
-            return "{ " + escaped(*name) + ", HOLD }";
+            return head + "HOLD }";
         case TL_SINGLE:
-            return "{ " + escaped(*name) + ", SINGLE }";
+            return head + "SINGLE }";
         case TL_REPEAT_CONSTANT:
-            return "{ " + escaped(*name) + ", REPEAT_CONSTANT, " + f2(m.rate) + " }";
+            return head + "REPEAT_CONSTANT, " + f2(m.rate) + " }";
         default:
             return "UNDEFINED";
     }
