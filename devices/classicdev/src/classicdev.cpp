@@ -12,12 +12,10 @@ namespace {
 constexpr std::string_view kNewerDeviceText = "1 Gyrovista 1400 VXT";
 
 struct Classic {
+    Classic() { layer.set_setup_commands(classic::setup_commands()); }
+
     kntdev::DeviceLayer layer;
     classic::Protocol protocol{layer.record()};
-
-    void set_up() {
-        for (const auto& command : classic::setup_commands()) layer.send(command);
-    }
 };
 
 Classic& classic_layer() {
@@ -73,7 +71,7 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
         classic.protocol.reset_motion();
         classic.layer.device_opened(*info);
         kntdev::sleep_ms(1000);
-        classic.set_up();
+        classic.layer.set_up();
         classic.layer.logf("UdDev: %s opened\n", info->deviceName);
         return UD_OK;
     });
@@ -82,14 +80,7 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
 KNT_EXPORT std::int32_t UdDevParse(KntEvent* event) {
     return kntdev::guarded([&]() -> std::int32_t {
         Classic& classic = classic_layer();
-        if (!event) return classic.layer.check_open() == UD_OK ? UD_BAD_VALUE : UD_NOT_OPEN;
-        bool power_up = false;
-        std::int32_t status = classic.layer.parse(*event, classic.protocol, power_up);
-        if (power_up) {
-            kntdev::sleep_ms(1000);  // the device needs this before it takes commands again
-            classic.set_up();
-        }
-        return status;
+        return classic.layer.parse(event, classic.protocol);
     });
 }
 
@@ -112,15 +103,7 @@ KNT_EXPORT std::int32_t UdDevBeep(const char* pattern) {
 }
 
 KNT_EXPORT std::int32_t UdDevReset() {
-    return kntdev::guarded([]() -> std::int32_t {
-        Classic& classic = classic_layer();
-        classic.layer.log("UdDev: Reseting the device\n");
-        if (std::int32_t status = classic.layer.check_open(); status != UD_OK) return status;
-        classic.layer.send("@RESET\r");
-        kntdev::sleep_ms(3000);
-        classic.set_up();
-        return UD_OK;
-    });
+    return kntdev::guarded([] { return classic_layer().layer.reset("@RESET\r"); });
 }
 
 KNT_EXPORT std::int32_t UdDevRezero() {

@@ -9,13 +9,10 @@
 namespace {
 
 struct Nova {
+    Nova() { layer.set_setup_commands(nova::setup_commands(nova::Options{})); }
+
     kntdev::DeviceLayer layer;
     nova::Protocol protocol{layer.record()};
-    nova::Options options;
-
-    void set_up() {
-        for (const auto& command : nova::setup_commands(options)) layer.send(command);
-    }
 };
 
 Nova& nova_layer() {
@@ -37,7 +34,8 @@ KNT_EXPORT std::int32_t UdDevInit(const UdCtlTable* services, const UdDriverVers
     return kntdev::guarded([&] {
         Nova& nova = nova_layer();
         nova.layer.init(services);
-        nova.options = nova::parse_options(commandLine ? *commandLine : nullptr);
+        nova.layer.set_setup_commands(
+            nova::setup_commands(nova::parse_options(commandLine ? *commandLine : nullptr)));
         return UD_OK;
     });
 }
@@ -60,7 +58,7 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
         nova::fill_identity(*info, firmware);
         nova.protocol.reset_motion();
         nova.layer.device_opened(*info);
-        nova.set_up();
+        nova.layer.set_up();
         nova.layer.logf("UdDev: %s opened\n", info->deviceName);
         return UD_OK;
     });
@@ -69,14 +67,7 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
 KNT_EXPORT std::int32_t UdDevParse(KntEvent* event) {
     return kntdev::guarded([&]() -> std::int32_t {
         Nova& nova = nova_layer();
-        if (!event) return nova.layer.check_open() == UD_OK ? UD_BAD_VALUE : UD_NOT_OPEN;
-        bool power_up = false;
-        std::int32_t status = nova.layer.parse(*event, nova.protocol, power_up);
-        if (power_up) {
-            kntdev::sleep_ms(1000);  // the device needs this before it takes commands again
-            nova.set_up();
-        }
-        return status;
+        return nova.layer.parse(event, nova.protocol);
     });
 }
 
@@ -99,15 +90,7 @@ KNT_EXPORT std::int32_t UdDevBeep(const char* pattern) {
 }
 
 KNT_EXPORT std::int32_t UdDevReset() {
-    return kntdev::guarded([]() -> std::int32_t {
-        Nova& nova = nova_layer();
-        nova.layer.log("UdDev: Reseting the device\n");
-        if (std::int32_t status = nova.layer.check_open(); status != UD_OK) return status;
-        nova.layer.send("@\r");
-        kntdev::sleep_ms(3000);
-        nova.set_up();
-        return UD_OK;
-    });
+    return kntdev::guarded([] { return nova_layer().layer.reset("@\r"); });
 }
 
 KNT_EXPORT std::int32_t UdDevRezero() {

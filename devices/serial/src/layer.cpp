@@ -129,15 +129,35 @@ void DeviceLayer::send(std::string_view command) {
                                         command.size()));
 }
 
-std::int32_t DeviceLayer::parse(KntEvent& event, Protocol& protocol, bool& power_up) {
+void DeviceLayer::set_up() {
+    for (const auto& command : setup_) send(command);
+}
+
+std::int32_t DeviceLayer::parse(KntEvent* event, Protocol& protocol) {
     if (std::int32_t status = check_open(); status != UD_OK) return status;
+    if (!event) return UD_BAD_VALUE;
     auto room = buffer_.room();
     if (!room.empty()) {
         long n = plat::serial_read(port_, room);
         if (n > 0) buffer_.commit(static_cast<std::size_t>(n));
         if (n < 0 && plat::serial_lost(port_)) return check_open();
     }
-    return framer_.next(buffer_, protocol, event, sink_, &power_up);
+    bool power_up = false;
+    std::int32_t status = framer_.next(buffer_, protocol, *event, sink_, &power_up);
+    if (power_up) {
+        sleep_ms(1000);  // the device needs this before it takes commands again
+        set_up();
+    }
+    return status;
+}
+
+std::int32_t DeviceLayer::reset(std::string_view command) {
+    log("UdDev: Reseting the device\n");
+    if (std::int32_t status = check_open(); status != UD_OK) return status;
+    send(command);
+    sleep_ms(3000);
+    set_up();
+    return UD_OK;
 }
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kntdev/framing.h"
 #include "knt/layers.h"
@@ -51,8 +52,16 @@ public:
     // Writes a command; failures are ignored as the device protocol has no answer to them.
     void send(std::string_view command);
 
-    // One UdDevParse step: reads what the port holds and frames at most one packet.
-    std::int32_t parse(KntEvent& event, Protocol& protocol, bool& power_up);
+    // The commands that set the device up: sent once it is open, after a power-up report and
+    // after a reset.
+    void set_setup_commands(std::vector<std::string> commands) { setup_ = std::move(commands); }
+    void set_up();
+
+    // UdDevParse: reads what the port holds and frames at most one packet; a power-up report
+    // is followed by a pause and the set-up.
+    std::int32_t parse(KntEvent* event, Protocol& protocol);
+    // UdDevReset: sends `command`, gives the device time to restart and sets it up again.
+    std::int32_t reset(std::string_view command);
 
     UdDeviceInfo& record() { return record_; }
 
@@ -62,6 +71,7 @@ private:
     UdCtlTable services_{};
     LogSink sink_;
     UdDeviceInfo record_{};
+    std::vector<std::string> setup_;
     ReceiveBuffer buffer_;
     Framer framer_;
     plat::Handle port_ = plat::kNoHandle;
