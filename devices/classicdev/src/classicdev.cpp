@@ -93,13 +93,8 @@ KNT_EXPORT std::int32_t UdDevTerm() {
 }
 
 KNT_EXPORT std::int32_t UdDevBeep(const char* pattern) {
-    return kntdev::guarded([&]() -> std::int32_t {
-        Classic& classic = classic_layer();
-        classic.layer.log("UdDev: Beeping the device\n");
-        if (std::int32_t status = classic.layer.check_open(); status != UD_OK) return status;
-        classic.layer.send(classic::beep_command(pattern));
-        return UD_OK;
-    });
+    return kntdev::guarded(
+        [&] { return classic_layer().layer.beep(pattern, classic::beep_command); });
 }
 
 KNT_EXPORT std::int32_t UdDevReset() {
@@ -107,32 +102,15 @@ KNT_EXPORT std::int32_t UdDevReset() {
 }
 
 KNT_EXPORT std::int32_t UdDevRezero() {
-    return kntdev::guarded([]() -> std::int32_t {
-        Classic& classic = classic_layer();
-        classic.layer.log("UdDev: Rezeroing the device\n");
-        if (std::int32_t status = classic.layer.check_open(); status != UD_OK) return status;
-        classic.layer.send("Z\r");
-        return UD_OK;
-    });
+    return kntdev::guarded([] { return classic_layer().layer.rezero(); });
 }
 
 KNT_EXPORT std::int32_t UdDevOutOfBand(const void* data) {
-    return kntdev::guarded([&]() -> std::int32_t {
-        Classic& classic = classic_layer();
-        if (std::int32_t status = classic.layer.check_open(); status != UD_OK) return status;
-        classic.layer.log("UdDev: Sending out of band message\n");
-        // The record is at most an event's size; its text ends there at the latest.
-        classic.layer.send(std::string(kntdev::out_of_band_text(data, KNT_EVENT_SIZE - 6)) + "\r");
-        return UD_OK;
-    });
+    // The record is at most an event's size; its text ends there at the latest.
+    return kntdev::guarded(
+        [&] { return classic_layer().layer.out_of_band(data, KNT_EVENT_SIZE - 6); });
 }
 
 KNT_EXPORT std::int32_t UdDevGetCurrentDeviceInfo(UdDeviceInfo* info) {
-    return kntdev::guarded([&]() -> std::int32_t {
-        Classic& classic = classic_layer();
-        if (std::int32_t status = classic.layer.check_open(); status != UD_OK) return status;
-        if (!info) return UD_BAD_VALUE;
-        *info = classic.layer.record();
-        return UD_OK;
-    });
+    return kntdev::guarded([&] { return classic_layer().layer.current_info(info); });
 }

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "kntdev/layer.h"
-#include "kntdev/text.h"
 #include "knt/layers.h"
 #include "nova_protocol.h"
 
@@ -80,13 +79,7 @@ KNT_EXPORT std::int32_t UdDevTerm() {
 }
 
 KNT_EXPORT std::int32_t UdDevBeep(const char* pattern) {
-    return kntdev::guarded([&]() -> std::int32_t {
-        Nova& nova = nova_layer();
-        nova.layer.log("UdDev: Beeping the device\n");
-        if (std::int32_t status = nova.layer.check_open(); status != UD_OK) return status;
-        nova.layer.send(nova::beep_command(pattern));
-        return UD_OK;
-    });
+    return kntdev::guarded([&] { return nova_layer().layer.beep(pattern, nova::beep_command); });
 }
 
 KNT_EXPORT std::int32_t UdDevReset() {
@@ -94,31 +87,13 @@ KNT_EXPORT std::int32_t UdDevReset() {
 }
 
 KNT_EXPORT std::int32_t UdDevRezero() {
-    return kntdev::guarded([]() -> std::int32_t {
-        Nova& nova = nova_layer();
-        nova.layer.log("UdDev: Rezeroing the device\n");
-        if (std::int32_t status = nova.layer.check_open(); status != UD_OK) return status;
-        nova.layer.send("Z\r");
-        return UD_OK;
-    });
+    return kntdev::guarded([] { return nova_layer().layer.rezero(); });
 }
 
 KNT_EXPORT std::int32_t UdDevOutOfBand(const void* data) {
-    return kntdev::guarded([&]() -> std::int32_t {
-        Nova& nova = nova_layer();
-        if (std::int32_t status = nova.layer.check_open(); status != UD_OK) return status;
-        nova.layer.log("UdDev: Sending out of band message\n");
-        nova.layer.send(std::string(kntdev::out_of_band_text(data, 130)) + "\r");
-        return UD_OK;
-    });
+    return kntdev::guarded([&] { return nova_layer().layer.out_of_band(data, 130); });
 }
 
 KNT_EXPORT std::int32_t UdDevGetCurrentDeviceInfo(UdDeviceInfo* info) {
-    return kntdev::guarded([&]() -> std::int32_t {
-        Nova& nova = nova_layer();
-        if (std::int32_t status = nova.layer.check_open(); status != UD_OK) return status;
-        if (!info) return UD_BAD_VALUE;
-        *info = nova.layer.record();
-        return UD_OK;
-    });
+    return kntdev::guarded([&] { return nova_layer().layer.current_info(info); });
 }

@@ -160,6 +160,34 @@ std::int32_t DeviceLayer::reset(std::string_view command) {
     return UD_OK;
 }
 
+std::int32_t DeviceLayer::beep(const char* pattern, std::string (*command)(const char*)) {
+    log("UdDev: Beeping the device\n");
+    if (std::int32_t status = check_open(); status != UD_OK) return status;
+    send(command(pattern));
+    return UD_OK;
+}
+
+std::int32_t DeviceLayer::rezero() {
+    log("UdDev: Rezeroing the device\n");
+    if (std::int32_t status = check_open(); status != UD_OK) return status;
+    send("Z\r");
+    return UD_OK;
+}
+
+std::int32_t DeviceLayer::out_of_band(const void* data, std::size_t limit) {
+    if (std::int32_t status = check_open(); status != UD_OK) return status;
+    log("UdDev: Sending out of band message\n");
+    send(std::string(out_of_band_text(data, limit)) + "\r");
+    return UD_OK;
+}
+
+std::int32_t DeviceLayer::current_info(UdDeviceInfo* info) {
+    if (std::int32_t status = check_open(); status != UD_OK) return status;
+    if (!info) return UD_BAD_VALUE;
+    *info = record_;
+    return UD_OK;
+}
+
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace kntdev

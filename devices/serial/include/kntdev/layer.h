@@ -62,6 +62,12 @@ public:
     std::int32_t parse(KntEvent* event, Protocol& protocol);
     // UdDevReset: sends `command`, gives the device time to restart and sets it up again.
     std::int32_t reset(std::string_view command);
+    // UdDevBeep; `command` makes the family's beep command once the device is known open.
+    std::int32_t beep(const char* pattern, std::string (*command)(const char* pattern));
+    std::int32_t rezero();
+    // UdDevOutOfBand: sends the record's text, at most `limit` characters.
+    std::int32_t out_of_band(const void* data, std::size_t limit);
+    std::int32_t current_info(UdDeviceInfo* info);
 
     UdDeviceInfo& record() { return record_; }
 
