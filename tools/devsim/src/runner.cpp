@@ -10,14 +10,17 @@
 #include "knt_test/isolated_env.h"
 
 namespace devsim {
+namespace {
 
+// The simulator program in the build tree.
 std::string program_path() { return knt_test::suite_dir() + "/devsim"; }
+
+}  // namespace
 
 Runner::Runner(const std::string& work_dir, const std::string& model,
                std::vector<std::string> extra_args, int port)
     : fifo_(work_dir + "/devsim-script-" + std::to_string(port)),
-      record_(work_dir + "/devsim-record-" + std::to_string(port)),
-      port_(port) {
+      record_(work_dir + "/devsim-record-" + std::to_string(port)) {
     ::unlink(fifo_.c_str());
     ::unlink(record_.c_str());
     ::mkfifo(fifo_.c_str(), 0600);

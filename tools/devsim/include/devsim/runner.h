@@ -31,17 +31,11 @@ public:
                           std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
     // Ends the simulator; the line hangs up.
     void stop();
-    std::string port_name() const { return "COM" + std::to_string(port_) + ":"; }
-    knt_test::Process& process() { return *process_; }
 
 private:
     std::string fifo_, record_;
-    int port_;
     int script_fd_ = -1;
     std::unique_ptr<knt_test::Process> process_;
 };
-
-// The simulator program in the build tree.
-std::string program_path();
 
 }  // namespace devsim
