@@ -62,6 +62,11 @@ void add_watch(int epoll, int fd, std::uint64_t id) {
     ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event);
 }
 
+// Whether `path` names an entry of the directory `dir`.
+bool inside(std::string_view path, std::string_view dir) {
+    return path.size() > dir.size() && path.starts_with(dir) && path[dir.size()] == '/';
+}
+
 std::optional<ucred> peer_credentials(int fd) {
     ucred cred{};
     socklen_t size = sizeof cred;
@@ -438,12 +443,10 @@ void ThreadQueue::drop_route(Window window) {
 }
 
 int ThreadQueue::outgoing(const RegistryDir& dir, Window window) {
-    char file[16];
-    std::snprintf(file, sizeof file, "w%08x", window);
     if (auto route = routes_.find(window);
-        route != routes_.end() && route->second.starts_with(dir.path() + "/")) {
+        route != routes_.end() && inside(route->second, dir.path())) {
         // A destroyed window's file is gone even while its process keeps the connection.
-        if (::faccessat(dir.fd(), file, F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::faccessat(dir.fd(), window_file(window).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
             if (auto it = outgoing_.find(route->second); it != outgoing_.end())
                 return it->second.get();
         } else {

@@ -1,7 +1,6 @@
 // The public window and message calls, on top of the registry and the thread queues.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "message_queue.h"
@@ -17,13 +16,6 @@ using detail::ThreadQueue;
 
 bool owned_by_this_thread(const detail::LocalWindow& local) {
     return local.owner != nullptr && local.owner == ThreadQueue::existing();
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
 }
 
 bool valid_text(std::string_view text, std::size_t limit) {
@@ -96,8 +88,8 @@ Window find_window(std::optional<std::string_view> class_name,
     for (Window window : detail::list_windows(*dir)) {
         auto record = detail::live_window(*dir, window);
         if (!record) continue;
-        if (class_name && !ascii_iequal(record->class_name, *class_name)) continue;
-        if (title && !ascii_iequal(record->title, *title)) continue;
+        if (class_name && !detail::ascii_iequal(record->class_name, *class_name)) continue;
+        if (title && !detail::ascii_iequal(record->title, *title)) continue;
         return window;
     }
     set_last_error(ESRCH);

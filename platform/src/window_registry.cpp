@@ -26,12 +26,6 @@ constexpr std::string_view kWindowHeader = "kinetra-window 1\n";
 constexpr std::uint32_t kMaxNames = 0x4000;  // 0xC000 ... 0xFFFF
 constexpr std::size_t kMaxNameTable = kMaxNames * 257;
 
-std::string window_file(std::uint32_t window) {
-    char name[16];
-    std::snprintf(name, sizeof name, "w%08x", window);
-    return name;
-}
-
 bool write_all(int fd, std::string_view text) {
     while (!text.empty()) {
         ssize_t n = ::write(fd, text.data(), text.size());
@@ -157,13 +151,6 @@ std::uint32_t next_id(const RegistryDir& dir) {
     return id;
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 }  // namespace
 
 std::shared_ptr<RegistryDir> RegistryDir::current() {
@@ -199,6 +186,19 @@ std::shared_ptr<RegistryDir> RegistryDir::current() {
     cached = std::make_shared<RegistryDir>(path, std::move(fd));
     cached_key = key;
     return cached;
+}
+
+std::string window_file(std::uint32_t window) {
+    char name[16];
+    std::snprintf(name, sizeof name, "w%08x", window);
+    return name;
+}
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
 }
 
 bool valid_endpoint_name(std::string_view name) {

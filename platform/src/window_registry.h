@@ -38,6 +38,12 @@ struct WindowRecord {
 inline constexpr std::size_t kMaxTitle = 4096;
 inline constexpr std::size_t kMaxClassName = 255;
 
+// The name of a window's file in the directory: "w" and eight hex digits.
+std::string window_file(std::uint32_t window);
+
+// Equality ignoring ASCII case: how class names, titles and message names compare.
+bool ascii_iequal(std::string_view a, std::string_view b);
+
 // Endpoint names are "e" + pid + "-" + 16 hex digits; anything else read from a file is refused.
 bool valid_endpoint_name(std::string_view name);
 
