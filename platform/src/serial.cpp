@@ -83,6 +83,23 @@ std::shared_ptr<Port> find_port(Handle handle) {
     return object->port();
 }
 
+// A port with the descriptor of its device. Holding the port keeps the descriptor open when
+// another thread closes the handle meanwhile.
+struct Device {
+    std::shared_ptr<Port> port;
+    int fd = -1;
+};
+
+// The device of a port that still works; fd -1 with last_error() EBADF for an unknown handle,
+// EIO for a port that hung up or was closed.
+Device working_device(Handle handle) {
+    auto port = find_port(handle);
+    if (!port) return {};
+    int fd = port->device_fd();
+    if (fd < 0) set_last_error(EIO);
+    return {std::move(port), fd};
+}
+
 // The port number of "COMn" or "COMn:", 0 for any other name.
 unsigned com_number(std::string_view name) {
     if (name.size() < 4) return 0;
@@ -171,13 +188,13 @@ Handle serial_open(std::string_view port_name) {
 }
 
 bool serial_configure(Handle handle, const SerialSettings& settings) {
-    auto port = find_port(handle);
-    if (!port) return false;
-    int fd = port->device_fd();
+    const Device device = working_device(handle);
+    if (device.fd < 0) return false;
+    const int fd = device.fd;
     speed_t speed = speed_of(settings.baud);
-    if (fd < 0 || speed == B0 || settings.data_bits < 5 || settings.data_bits > 8 ||
+    if (speed == B0 || settings.data_bits < 5 || settings.data_bits > 8 ||
         settings.stop_bits < 1 || settings.stop_bits > 2) {
-        set_last_error(fd < 0 ? EIO : EINVAL);
+        set_last_error(EINVAL);
         return false;
     }
     termios t;
@@ -209,13 +226,9 @@ bool serial_configure(Handle handle, const SerialSettings& settings) {
 }
 
 bool serial_set_modem_lines(Handle handle, bool dtr, bool rts) {
-    auto port = find_port(handle);
-    if (!port) return false;
-    int fd = port->device_fd();
-    if (fd < 0) {
-        set_last_error(EIO);
-        return false;
-    }
+    const Device device = working_device(handle);
+    if (device.fd < 0) return false;
+    const int fd = device.fd;
     int lines = 0;
     if (::ioctl(fd, TIOCMGET, &lines) != 0) {
         if (errno == ENOTTY || errno == EINVAL) return true;  // no modem lines
@@ -232,13 +245,8 @@ bool serial_set_modem_lines(Handle handle, bool dtr, bool rts) {
 }
 
 long serial_read(Handle handle, std::span<unsigned char> buffer) {
-    auto port = find_port(handle);
-    if (!port) return -1;
-    int fd = port->device_fd();
-    if (fd < 0) {
-        set_last_error(EIO);
-        return -1;
-    }
+    const auto [port, fd] = working_device(handle);
+    if (fd < 0) return -1;
     if (buffer.empty()) return 0;
     short events = poll_now(fd, POLLIN);
     if (!(events & (POLLIN | kHangUp))) return 0;
@@ -256,13 +264,8 @@ long serial_read(Handle handle, std::span<unsigned char> buffer) {
 }
 
 long serial_write(Handle handle, std::span<const unsigned char> bytes) {
-    auto port = find_port(handle);
-    if (!port) return -1;
-    int fd = port->device_fd();
-    if (fd < 0) {
-        set_last_error(EIO);
-        return -1;
-    }
+    const auto [port, fd] = working_device(handle);
+    if (fd < 0) return -1;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(50 + bytes.size());
     std::size_t written = 0;
@@ -289,11 +292,10 @@ long serial_write(Handle handle, std::span<const unsigned char> bytes) {
 }
 
 bool serial_purge(Handle handle) {
-    auto port = find_port(handle);
-    if (!port) return false;
-    int fd = port->device_fd();
-    if (fd < 0 || ::tcflush(fd, TCIOFLUSH) != 0) {
-        set_last_error(fd < 0 ? EIO : errno);
+    const Device device = working_device(handle);
+    if (device.fd < 0) return false;
+    if (::tcflush(device.fd, TCIOFLUSH) != 0) {
+        set_last_error(errno);
         return false;
     }
     return true;
