@@ -1,6 +1,5 @@
 // Two processes: this benchmark and a copy of itself started as the receiving peer.
 #include <benchmark/benchmark.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -15,7 +14,6 @@
 #include <vector>
 
 #include "plat/message.h"
-#include "plat/wait.h"
 #include "plat/window.h"
 
 extern char** environ;

@@ -15,7 +15,6 @@
 
 #include "handle_table.h"
 #include "named_object.h"
-#include "plat/wait.h"
 #include "unique_fd.h"
 
 namespace plat {
