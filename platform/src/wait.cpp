@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -40,22 +41,34 @@ int remaining_ms(Clock::time_point deadline, int timeout_ms) {
 }  // namespace
 
 WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, bool messages) {
-    std::vector<std::shared_ptr<detail::WaitObject>> objects;
-    std::vector<pollfd> fds;
-    objects.reserve(handles.size());
-    fds.reserve(handles.size() + 1);
-    for (Handle handle : handles) {
-        auto object = detail::find_handle(handle);
-        if (!object) {
+    // The server's loop waits on at most eleven handles for every event: such waits keep
+    // their bookkeeping on the stack instead of allocating.
+    constexpr std::size_t kInlineHandles = 16;
+    std::array<std::shared_ptr<detail::WaitObject>, kInlineHandles> inline_objects;
+    std::array<pollfd, kInlineHandles + 1> inline_fds;
+    std::vector<std::shared_ptr<detail::WaitObject>> heap_objects;
+    std::vector<pollfd> heap_fds;
+    std::span<std::shared_ptr<detail::WaitObject>> objects(inline_objects);
+    std::span<pollfd> room(inline_fds);
+    if (handles.size() > kInlineHandles) {
+        heap_objects.resize(handles.size());
+        heap_fds.resize(handles.size() + 1);
+        objects = heap_objects;
+        room = heap_fds;
+    }
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        objects[i] = detail::find_handle(handles[i]);
+        if (!objects[i]) {
             set_last_error(EBADF);
             return {WaitStatus::failed, 0};
         }
-        fds.push_back({object->fd(), POLLIN, 0});
-        objects.push_back(std::move(object));
+        room[i] = {objects[i]->fd(), POLLIN, 0};
     }
     detail::MessageSource source = messages ? detail::message_source() : detail::MessageSource{};
     int message_fd = source.fd ? source.fd() : -1;
-    if (message_fd >= 0) fds.push_back({message_fd, POLLIN, 0});
+    std::size_t fd_count = handles.size();
+    if (message_fd >= 0) room[fd_count++] = {message_fd, POLLIN, 0};
+    const std::span<pollfd> fds = room.first(fd_count);
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     for (;;) {

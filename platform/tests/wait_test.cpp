@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "knt_test/isolated_env.h"
 #include "plat/event.h"
@@ -44,6 +45,17 @@ TEST(Wait, LowestSignalledPositionWinsAndTimeoutIsReported) {
     result = plat::wait_for_handles(events, 10);
     EXPECT_EQ(result.status, plat::WaitStatus::signaled);
     EXPECT_EQ(result.index, 1u);
+    for (auto e : events) plat::close_handle(e);
+}
+
+TEST(Wait, ManyHandlesAreWaitedOnAlike) {
+    std::vector<plat::Handle> events;
+    for (int i = 0; i < 40; ++i) events.push_back(plat::create_event(true, false));
+    EXPECT_EQ(plat::wait_for_handles(events, 0).status, plat::WaitStatus::timeout);
+    plat::set_event(events[37]);
+    auto result = plat::wait_for_handles(events, 0);
+    EXPECT_EQ(result.status, plat::WaitStatus::signaled);
+    EXPECT_EQ(result.index, 37u);
     for (auto e : events) plat::close_handle(e);
 }
 
