@@ -42,7 +42,21 @@ WindowTable& table() {
     return *instance;
 }
 
-thread_local std::unique_ptr<ThreadQueue> t_queue;
+// The thread's queue. The owner ends it when the thread ends; `t_queue` is a plain pointer
+// beside it so that a call made after that (from a static destructor at process exit) sees
+// that the queue is gone instead of reading freed memory.
+thread_local ThreadQueue* t_queue = nullptr;
+thread_local bool t_queue_ended = false;
+
+struct QueueOwner {
+    std::unique_ptr<ThreadQueue> queue;
+    ~QueueOwner() {
+        queue.reset();
+        t_queue = nullptr;
+        t_queue_ended = true;
+    }
+};
+thread_local QueueOwner t_queue_owner;
 
 int source_fd() { return ThreadQueue::current().fd(); }
 bool source_pending() {
@@ -163,11 +177,20 @@ bool unregister_window_class(std::string_view class_name) {
 namespace plat::detail {
 
 ThreadQueue& ThreadQueue::current() {
-    if (!t_queue) t_queue = std::make_unique<ThreadQueue>();
+    if (t_queue) return *t_queue;
+    if (t_queue_ended) {
+        // Past the thread's end only exit-time code runs here: give it a queue that lives
+        // until the process is gone.
+        static thread_local ThreadQueue* late = std::make_unique<ThreadQueue>().release();
+        t_queue = late;
+        return *t_queue;
+    }
+    t_queue_owner.queue = std::make_unique<ThreadQueue>();
+    t_queue = t_queue_owner.queue.get();
     return *t_queue;
 }
 
-ThreadQueue* ThreadQueue::existing() { return t_queue.get(); }
+ThreadQueue* ThreadQueue::existing() { return t_queue; }
 
 ThreadQueue::ThreadQueue()
     : epoll_(::epoll_create1(EPOLL_CLOEXEC)),

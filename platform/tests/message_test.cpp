@@ -44,6 +44,17 @@ int run_peer(std::string_view role) {
         std::printf("%u\n", plat::register_message(std::getenv("KNT_PEER_NAME")));
         return 0;
     }
+    if (role == "post-at-exit") {
+        // A static object's destructor posts after the thread's own queue has ended.
+        struct PostAtExit {
+            plat::Window target;
+            ~PostAtExit() { plat::post_message(target, kEchoed, 42, 0); }
+        };
+        plat::create_window("KntPeer", "peer window", plat::default_window_proc);
+        static PostAtExit post{static_cast<plat::Window>(std::atoi(std::getenv("KNT_PEER_TARGET")))};
+        plat::post_message(post.target, kEchoed, 41, 0);  // the queue now holds a connection
+        return 0;
+    }
     if (role == "windows") {
         for (int i = 0; i < 3; ++i)
             plat::create_window("KntDoomed", "doomed", plat::default_window_proc);
@@ -125,6 +136,19 @@ public:
 private:
     knt_test::Process process_;
 };
+
+TEST_F(Messages, PostFromAStaticDestructorAtExitIsDelivered) {
+    plat::Window mine = plat::create_window("KntTest", "", plat::default_window_proc);
+    knt_test::Process peer(self(), {},
+                           {"KNT_PEER_ROLE=post-at-exit", "KNT_PEER_TARGET=" + std::to_string(mine)});
+    EXPECT_EQ(peer.wait(), 0);
+    for (plat::WParam expected : {41u, 42u}) {
+        auto echoed = receive(kEchoed);
+        ASSERT_TRUE(echoed);
+        EXPECT_EQ(echoed->wparam, expected);
+    }
+    plat::destroy_window(mine);
+}
 
 TEST_F(Messages, RegisteredNumbersAreSharedByNameAndDistinct) {
     plat::MessageId shutdown = plat::register_message("KinetraShutdown");
