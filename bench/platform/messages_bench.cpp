@@ -1,6 +1,8 @@
 // Two processes: this benchmark and a copy of itself started as the receiving peer.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -35,6 +37,9 @@ std::uint64_t now_ns() {
 }
 
 int run_peer() {
+    // A benchmark cut short must not leave its peer running.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1) return 1;
     plat::Window parent = plat::find_window("KntBenchParent");
     std::uint32_t in_order = 0;
     plat::create_window("KntBenchPeer", "", [&](const plat::Message& m) -> std::int32_t {
@@ -77,8 +82,9 @@ struct Pair {
     std::vector<std::uint32_t> pongs;
     std::optional<plat::WParam> counted;
 
+    std::string dir = "/tmp/knt-bench-XXXXXX";
+
     Pair() {
-        std::string dir = "/tmp/knt-bench-XXXXXX";
         if (!::mkdtemp(dir.data())) return;
         ::setenv("KINETRA_RUNTIME_DIR", (dir + "/run").c_str(), 1);
         mine = plat::create_window("KntBenchParent", "", [this](const plat::Message& m) {
@@ -102,6 +108,8 @@ struct Pair {
     ~Pair() {
         if (peer) plat::post_message(peer, plat::msg::close, 0, 0);
         if (pid > 0) ::waitpid(pid, nullptr, 0);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
 };
 
