@@ -8,6 +8,8 @@ cd "$root"
 scripts/install-deps.sh
 jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+# Paths relative to the checkout, so that a clone in another folder reuses the cache.
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 
 echo "== sanitizer build (unit tests)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKNT_SANITIZE=ON -DKNT_GUI=OFF -DKNT_BENCH=OFF >/dev/null
