@@ -89,6 +89,7 @@ class Parser {
 
   private:
     bool ReadGroup();
+    void ExplainStop();
     Flow SkipTo(std::string_view endMarker, const char* failure);
     Flow ReadTables();
     Flow ReadLayerTable();
@@ -104,15 +105,19 @@ class Parser {
     std::uint32_t lastNameId_ = kUnknownName;
 };
 
+void Parser::ExplainStop() {
+    if (in_.stop() == TextInput::Stop::LineTooLong)
+        Diagnostic("dxf.c: ReadGroup, Line %d is longer than %zu bytes.\n", in_.line(),
+                   TextInput::kMaxLine);
+    else if (in_.stop() == TextInput::Stop::ReadError)
+        Diagnostic("dxf.c: ReadGroup, Read error after line %d.\n", in_.line());
+}
+
 bool Parser::ReadGroup() {
     const auto code_line = in_.NextLine();
     if (!code_line) {
         Diagnostic("dxf.c: ReadGroup, Could not read the group.\n");
-        if (in_.stop() == TextInput::Stop::LineTooLong)
-            Diagnostic("dxf.c: ReadGroup, Line %d is longer than %zu bytes.\n", in_.line(),
-                       TextInput::kMaxLine);
-        else if (in_.stop() == TextInput::Stop::ReadError)
-            Diagnostic("dxf.c: ReadGroup, Read error after line %d.\n", in_.line());
+        ExplainStop();
         return false;
     }
     const std::string_view cl = *code_line;
@@ -130,9 +135,12 @@ bool Parser::ReadGroup() {
 
     const auto value_line = in_.NextLine();
     if (!value_line) {
-        Diagnostic(
-            "dxf.c: ReadGroup, The file ends at line %d before the value of group code %d.\n",
-            in_.line(), code);
+        if (in_.stop() == TextInput::Stop::End)
+            Diagnostic(
+                "dxf.c: ReadGroup, The file ends at line %d before the value of group code "
+                "%d.\n",
+                in_.line(), code);
+        ExplainStop();
         return false;
     }
     const std::string_view v = *value_line;

@@ -56,8 +56,12 @@ std::optional<std::string_view> TextInput::NextLine() {
         const std::size_t avail = end_ - pos_;
         if (const void* nl = std::memchr(start, '\n', avail)) {
             const auto len = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
-            pos_ += len + 1;
             ++line_;
+            if (len > kMaxLine) {  // the same limit whether the text is in memory or streamed
+                stop_ = Stop::LineTooLong;
+                return std::nullopt;
+            }
+            pos_ += len + 1;
             return std::string_view(start, len);
         }
         if (avail > kMaxLine) {
