@@ -121,9 +121,17 @@ bool Parser::ReadGroup() {
         return false;
     }
     const std::string_view cl = *code_line;
-    const char* start = NumberStart(cl);
     std::int32_t code = 0;
-    const auto [end, ec] = std::from_chars(start, cl.data() + cl.size(), code);
+    // Most code lines are a few digits after blanks; anything else takes the general path.
+    const char* p = cl.data();
+    const char* line_end = p + cl.size();
+    while (p < line_end && *p == ' ') ++p;
+    const char* digits = p;
+    while (p < line_end && p - digits < 9 && *p >= '0' && *p <= '9')
+        code = code * 10 + (*p++ - '0');
+    const bool simple = p != digits && (p == line_end || *p < '0' || *p > '9');
+    const auto [end, ec] = simple ? std::from_chars_result{p, std::errc()}
+                                  : std::from_chars(NumberStart(cl), line_end, code);
     if (ec == std::errc::result_out_of_range) {
         Diagnostic("dxf.c: ReadGroup, Line %d: group code '%.*s' is out of range.\n", in_.line(),
                    static_cast<int>(TrimEnd(cl).size() > 40 ? 40 : TrimEnd(cl).size()), cl.data());
@@ -191,11 +199,11 @@ void Parser::DropEntitiesFrom(std::size_t entity) {
     const Entity& first = d_.entities[entity];
     if (first.kind == POLYLINE) {
         const Polyline& pl = d_.polylines[first.polyline];
-        d_.vertices.resize(pl.vertexBegin);
-        d_.faces.resize(pl.faceBegin);
+        d_.vertices.shrink(pl.vertexBegin);
+        d_.faces.shrink(pl.faceBegin);
         d_.polylines.resize(first.polyline);
     }
-    d_.entities.resize(entity);
+    d_.entities.shrink(entity);
 }
 
 // Skips groups up to the code-0 marker `endMarker`; ENDSEC and EOF also end the skip.

@@ -2,7 +2,9 @@
 // layer names stored once.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,13 +51,42 @@ struct Polyline {
     std::uint32_t faceBegin = 0, faceCount = 0;
 };
 
+// An array that grows by fixed blocks: a large drawing is never copied into a bigger array,
+// and it never holds (or makes the system map) more memory than its records need.
+template <typename T>
+class BlockArray {
+  public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t i) { return blocks_[i >> kShift][i & (kBlock - 1)]; }
+    const T& operator[](std::size_t i) const { return blocks_[i >> kShift][i & (kBlock - 1)]; }
+    T& emplace_back() {
+        if (size_ == blocks_.size() * kBlock)
+            blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+        T& item = (*this)[size_++];
+        item = T{};
+        return item;
+    }
+    void push_back(const T& item) { emplace_back() = item; }
+    void shrink(std::size_t n) {
+        size_ = std::min(n, size_);
+        blocks_.resize((size_ + kBlock - 1) >> kShift);
+    }
+
+  private:
+    static constexpr std::size_t kShift = 12;
+    static constexpr std::size_t kBlock = std::size_t{1} << kShift;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
 struct Drawing {
     std::vector<Layer> layers;       // the layer table in file order
     std::vector<std::string> names;  // distinct layer names named by entities
-    std::vector<Entity> entities;    // file order
+    BlockArray<Entity> entities;     // file order
     std::vector<Polyline> polylines;
-    std::vector<Vertex> vertices;  // plain vertices, polyline after polyline
-    std::vector<Vertex> faces;     // face records, polyline after polyline
+    BlockArray<Vertex> vertices;  // plain vertices, polyline after polyline
+    BlockArray<Vertex> faces;     // face records, polyline after polyline
 };
 
 enum class ParseResult {

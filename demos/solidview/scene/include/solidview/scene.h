@@ -46,10 +46,11 @@ struct GrLight {
     Vec4 specular{0, 0, 0, 1};
 };
 
+// Left unset when created (a pool of them is filled once by a reader); set with GrSetPoint.
 struct GrPoint {
-    Vec4 position{0, 0, 0, 1};
-    Vec4 normal{0, 0, 0, 1};
-    const GrMaterial* material = nullptr;  // into the owning scene's materials; may be absent
+    Vec4 position;
+    Vec4 normal;
+    const GrMaterial* material;  // into the owning scene's materials; may be absent
 };
 
 // A primitive's points live in its entity's point pool, so that an entity's geometry is one
