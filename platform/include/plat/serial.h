@@ -21,13 +21,17 @@ namespace plat {
 // /dev/ttyS<n-1>. Empty for any other name.
 std::string serial_port_path(std::string_view port_name);
 
+// The port map's own entry for "COMn" or "COMn:" (a link or file comN, even one whose target is
+// gone); empty when the map has none, so a program can offer only the ports the map names.
+std::string serial_port_map_entry(std::string_view port_name);
+
 enum class SerialParity { none, odd, even };
 
 struct SerialSettings {
     unsigned baud = 9600;
     unsigned data_bits = 8;  // 5 to 8
     SerialParity parity = SerialParity::none;
-    unsigned stop_bits = 1;  // 1 or 2
+    unsigned stop_bits = 1;      // 1 or 2
     bool hardware_flow = false;  // RTS/CTS
     bool software_flow = false;  // XON/XOFF
 };
