@@ -24,7 +24,7 @@ namespace {
 
 // One open port, shared by its port handle and its input handles.
 class Port {
-  public:
+public:
     Port(detail::UniqueFd device, detail::UniqueFd idle, const termios& found)
         : device_(std::move(device)), idle_(std::move(idle)), found_(found) {
         active_.store(device_.get());
@@ -55,7 +55,7 @@ class Port {
         return true;
     }
 
-  private:
+private:
     std::mutex mutex_;
     detail::UniqueFd device_;
     detail::UniqueFd idle_;  // an eventfd that is never set
@@ -65,12 +65,12 @@ class Port {
 };
 
 class PortObject final : public detail::WaitObject {
-  public:
+public:
     explicit PortObject(std::shared_ptr<Port> port) : port_(std::move(port)) {}
     int fd() const override { return port_->wait_fd(); }
     const std::shared_ptr<Port>& port() const { return port_; }
 
-  private:
+private:
     std::shared_ptr<Port> port_;
 };
 
@@ -118,24 +118,15 @@ unsigned com_number(std::string_view name) {
 
 speed_t speed_of(unsigned baud) {
     switch (baud) {
-        case 1200:
-            return B1200;
-        case 2400:
-            return B2400;
-        case 4800:
-            return B4800;
-        case 9600:
-            return B9600;
-        case 19200:
-            return B19200;
-        case 38400:
-            return B38400;
-        case 57600:
-            return B57600;
-        case 115200:
-            return B115200;
-        default:
-            return B0;
+        case 1200: return B1200;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        default: return B0;
     }
 }
 
@@ -158,8 +149,8 @@ std::string serial_port_map_entry(std::string_view port_name) {
     unsigned number = com_number(port_name);
     if (number == 0) return {};
     const char* map = std::getenv("KINETRA_PORTS");
-    std::string entry =
-        std::string(map && *map ? map : "/etc/kinetra/ports") + "/com" + std::to_string(number);
+    std::string entry = std::string(map && *map ? map : "/etc/kinetra/ports") + "/com" +
+                        std::to_string(number);
     struct stat info;
     return ::lstat(entry.c_str(), &info) == 0 ? entry : std::string();
 }
@@ -207,8 +198,8 @@ bool serial_configure(Handle handle, const SerialSettings& settings) {
     if (device.fd < 0) return false;
     const int fd = device.fd;
     speed_t speed = speed_of(settings.baud);
-    if (speed == B0 || settings.data_bits < 5 || settings.data_bits > 8 || settings.stop_bits < 1 ||
-        settings.stop_bits > 2) {
+    if (speed == B0 || settings.data_bits < 5 || settings.data_bits > 8 ||
+        settings.stop_bits < 1 || settings.stop_bits > 2) {
         set_last_error(EINVAL);
         return false;
     }
@@ -217,8 +208,8 @@ bool serial_configure(Handle handle, const SerialSettings& settings) {
         set_last_error(errno);
         return false;
     }
-    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXON | IXOFF | IXANY | INPCK);
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                         ICRNL | IXON | IXOFF | IXANY | INPCK);
     if (settings.software_flow) t.c_iflag |= IXON | IXOFF;
     if (settings.parity != SerialParity::none) t.c_iflag |= INPCK;
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);

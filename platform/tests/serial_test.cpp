@@ -17,7 +17,7 @@ namespace {
 // A pseudo-terminal linked into the isolated port map as com<n>; the test plays the device on
 // its master side.
 class PtyPort {
-  public:
+public:
     PtyPort(const knt_test::IsolatedEnv& env, int number) {
         int slave = -1;
         if (::openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
@@ -49,7 +49,7 @@ class PtyPort {
     }
     int master() const { return master_; }
 
-  private:
+private:
     int master_ = -1;
     std::string slave_path_, link_;
 };
@@ -71,18 +71,12 @@ TEST(SerialPortPath, ResolvesComNamesThroughThePortMap) {
         std::string path;
     };
     const Case cases[] = {
-        {"COM3:", env.ports_dir() + "/com3"},
-        {"com3", env.ports_dir() + "/com3"},
-        {"COM1:", "/dev/ttyS0"},
-        {"COM12", "/dev/ttyS11"},
-        {"COM0:", ""},
-        {"COM256:", ""},
-        {"COM1x", ""},
-        {"COM:", ""},
-        {"/dev/ttyS0", ""},
-        {"COM-1", ""},
-        {"LPT1:", ""},
-        {"", ""},
+        {"COM3:", env.ports_dir() + "/com3"}, {"com3", env.ports_dir() + "/com3"},
+        {"COM1:", "/dev/ttyS0"},              {"COM12", "/dev/ttyS11"},
+        {"COM0:", ""},                        {"COM256:", ""},
+        {"COM1x", ""},                        {"COM:", ""},
+        {"/dev/ttyS0", ""},                   {"COM-1", ""},
+        {"LPT1:", ""},                        {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(plat::serial_port_path(c.name), c.path) << c.name;
     EXPECT_EQ(plat::serial_port_map_entry("COM3:"), env.ports_dir() + "/com3");
@@ -147,10 +141,10 @@ TEST(SerialPort, TransfersRawBytesAndRestoresTheSettingsFoundAtOpen) {
     ASSERT_TRUE(plat::wait_for_handle(plat::serial_input_handle(port), 20000));
     EXPECT_EQ(read_all(port), bytes);
     const std::string command = "B\r\x11";
-    EXPECT_EQ(
-        plat::serial_write(port, std::span(reinterpret_cast<const unsigned char*>(command.data()),
-                                           command.size())),
-        3);
+    EXPECT_EQ(plat::serial_write(port, std::span(reinterpret_cast<const unsigned char*>(
+                                                     command.data()),
+                                                 command.size())),
+              3);
     ::fcntl(pty.master(), F_SETFL, O_NONBLOCK);
     std::string echoed;
     knt_test::wait_until([&] {
