@@ -179,6 +179,8 @@ struct Model {
     std::int32_t type;
 };
 
+void PrintTo(const Model& model, std::ostream* out) { *out << model.simulated; }
+
 class ConfigDetects : public ConfigGui, public ::testing::WithParamInterface<Model> {};
 
 TEST_P(ConfigDetects, PickedPortIsDetectedSavedAndTheServerRunsAgain) {
