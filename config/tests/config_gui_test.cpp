@@ -179,7 +179,9 @@ struct Model {
     std::int32_t type;
 };
 
-void PrintTo(const Model& model, std::ostream* out) { *out << model.simulated; }
+void PrintTo(const Model& model, std::ostream* out) {
+    *out << model.simulated;
+}
 
 class ConfigDetects : public ConfigGui, public ::testing::WithParamInterface<Model> {};
 
