@@ -38,6 +38,9 @@
 #include "server_fixture.h"
 #include "settings.h"
 
+// Readable failures: gtest would print a QString as a list of 2-byte objects.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+
 namespace fs = std::filesystem;
 using namespace config;
 
@@ -265,6 +268,50 @@ TEST_F(ConfigGui, NoDeviceKeepsOkDisabledAndCancelLeavesTheSettings) {
     EXPECT_EQ(machine_value("ConfigRetVal"), "-2");
     EXPECT_EQ(UdInitGetNumDevices(), 0);
     EXPECT_EQ(server_window(), plat::kNoWindow);  // none ran before, none runs now
+}
+
+// COM1 present: detected at once. A port picked meanwhile is detected after it, and only
+// its answer counts.
+TEST_F(ConfigGui, PortPickedDuringADetectionIsDetectedNext) {
+    SilentPort com1(env_, 1);
+    devsim::Runner sim(env_.root(), "1400", {}, 2);
+    ASSERT_TRUE(sim.ready());
+    driver_.then("COM1 is being detected; pick COM2", [&](QDialog& d) {
+        if (!is(d, "DetectionDialog") || !QApplication::overrideCursor()) return false;
+        EXPECT_EQ(combo(d, kPortCombo)->currentText(), "COM1");
+        EXPECT_EQ(label(d, kStatusText), q(text(Text::detecting_on) + " COM1..."));
+        combo(d, kPortCombo)->setCurrentIndex(1);
+        EXPECT_EQ(label(d, kStatusText), q(text(Text::detecting_on) + " COM2..."));
+        return true;
+    });
+    driver_.then("COM2's device is found", [&](QDialog& d) {
+        if (!button(d, QDialogButtonBox::Ok)->isEnabled()) return false;
+        EXPECT_EQ(label(d, kStatusText), q(text(Text::found_on) + " COM2"));
+        button(d, QDialogButtonBox::Ok)->click();
+        return true;
+    });
+    EXPECT_EQ(run_config("en_us"), 0);
+    std::int32_t port = 0, type = 0;
+    char name[80] = {};
+    ASSERT_EQ(UdInitGetDevInfo(1, &port, name, sizeof name, &type), 0);
+    EXPECT_EQ(port, 2);
+    EXPECT_EQ(type, 13);
+}
+
+// Cancel while a layer still waits on a silent port: the run ends once the layer gives up,
+// and the layers are unloaded only then.
+TEST_F(ConfigGui, CancelDuringADetectionEndsCleanly) {
+    SilentPort com1(env_, 1);
+    driver_.then("cancel at once", [&](QDialog& d) {
+        if (!is(d, "DetectionDialog")) return false;
+        if (!QApplication::overrideCursor()) return false;  // detection has started
+        button(d, QDialogButtonBox::Cancel)->click();
+        return true;
+    });
+    EXPECT_EQ(run_config("en_us"), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(machine_value("ConfigRetVal"), "-2");
+    EXPECT_EQ(UdInitGetNumDevices(), 0);
 }
 
 TEST_F(ConfigGui, InstallAsksForTheLanguageAndSwitchesTheDialogs) {
