@@ -57,14 +57,17 @@ void DetectionDialog::detect_selected() {
     status_->setText(
         qtext(knt::format_text("%s %s...", {resources_.text(Text::detecting_on), name})));
     set_busy(true);
-    if (running_)
-        pending_ = selected_port_;  // started when the current detection ends
-    else
+    if (!running_)
         start(selected_port_);
+    else if (selected_port_ == running_port_)
+        pending_.reset();  // the port being detected is picked again: its answer counts
+    else
+        pending_ = selected_port_;  // started when the current detection ends
 }
 
 void DetectionDialog::start(int port) {
     running_ = true;
+    running_port_ = port;
     std::string name = ports_[static_cast<std::size_t>(port)];
     worker_ = std::thread([this, port, name] {
         std::optional<Detected> found = layers_.detect(name);

@@ -49,6 +49,7 @@ class DetectionDialog : public QDialog {
     std::optional<Detected> detected_;
     std::thread worker_;
     bool running_ = false;
+    int running_port_ = -1;
     std::optional<int> pending_;  // a port picked while another was being detected
     bool busy_ = false;           // the wait cursor is shown
 };

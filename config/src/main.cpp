@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     plat::set_message_box_handler(show_box);
     config::Invocation invocation;
     std::string program = plat::executable_path();
-    invocation.program_dir = program.substr(0, program.rfind('/'));
+    std::size_t slash = program.rfind('/');
+    invocation.program_dir = slash == std::string::npos ? "." : program.substr(0, slash);
     for (int i = 1; i < argc; ++i) {
         if (i > 1) invocation.arguments += ' ';
         invocation.arguments += argv[i];
