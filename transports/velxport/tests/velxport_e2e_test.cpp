@@ -43,10 +43,16 @@ public:
         taken_ = lines.size();
         return out;
     }
-    // Waits until `count` messages have come since the last take(), then takes them.
+    // Waits until `count` messages have come since the last take(), then takes them (all
+    // that came when fewer came in time).
     Lines take(std::size_t count) {
         knt_test::wait_until([&] { return received().size() >= taken_ + count; });
-        return take();
+        Lines lines = received();
+        const std::size_t end = std::min(lines.size(), taken_ + count);
+        Lines out(lines.begin() + static_cast<std::ptrdiff_t>(taken_),
+                  lines.begin() + static_cast<std::ptrdiff_t>(end));
+        taken_ = end;
+        return out;
     }
 
 private:
@@ -118,10 +124,7 @@ struct Velx : ::testing::Test {
 };
 
 // Each registered client first hears the pulse period, the zoom factor, a zero and the buttons.
-Lines greeted(Client& client) {
-    Lines lines = client.take(kGreeting.size());
-    return Lines(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), kGreeting.size())));
-}
+Lines greeted(Client& client) { return client.take(kGreeting.size()); }
 
 TEST_F(Velx, ExclusiveClientIsInChargeWhateverIsInFrontAndMonitorsHearEverything) {
     Client exclusive("2", "exclusive"), focus("0", "focus"), monitor("3", "monitor");
@@ -174,17 +177,20 @@ TEST_F(Velx, FocusClientIsInChargeOnlyWhileInFront) {
     EXPECT_EQ(background.take(1), Lines{kMotionTx256});
     EXPECT_EQ(focus.take(), Lines{});
 
+    // The server stops the application it leaves while moving: that zero goes to the client
+    // now in charge, and the client left is told why it lost the driver.
+    const Lines takesOver{kInCharge, "zero 0x00000000 0x00000000", kMotionTx256};
+    const Lines lost{"zero 0x00000000 0x00000001"};
     activate(focus.x_window());
     sim->play("motion 256 0 0 0 0 0 10");
-    EXPECT_EQ(focus.take(2), (Lines{kInCharge, kMotionTx256}));
-    EXPECT_EQ(background.take(1), Lines{"zero 0x00000000 0x00000001"});  // lost to the foreground
+    EXPECT_EQ(focus.take(3), takesOver);
+    EXPECT_EQ(background.take(1), lost);
 
     activate(other);
     sim->play("motion 256 0 0 0 0 0 10");
-    EXPECT_EQ(background.take(2), (Lines{kInCharge, kMotionTx256}));
-    // The server stops the application it leaves while moving, and velxport says why.
-    Lines left = focus.take(1);
-    EXPECT_EQ(left, Lines{"zero 0x00000000 0x00000001"});
+    EXPECT_EQ(background.take(3), takesOver);
+    EXPECT_EQ(focus.take(1), lost);
+    EXPECT_EQ(focus.take(), Lines{});
 }
 
 TEST_F(Velx, StatusTextAnswersTheRequest) {
