@@ -23,7 +23,7 @@ struct Client {
 };
 
 class ClientTable {
-public:
+  public:
     static constexpr std::int32_t kFree = 4;  // the list of free entries
     static constexpr std::int32_t kLists = 5;
     static constexpr std::size_t kGrowth = 10;
@@ -53,9 +53,11 @@ public:
     std::vector<std::int32_t> members(std::int32_t list) const;
 
     Client& at(std::int32_t entry) { return entries_.at(static_cast<std::size_t>(entry)); }
-    const Client& at(std::int32_t entry) const { return entries_.at(static_cast<std::size_t>(entry)); }
+    const Client& at(std::int32_t entry) const {
+        return entries_.at(static_cast<std::size_t>(entry));
+    }
 
-private:
+  private:
     void clear_fields(std::int32_t entry);  // keeps the links
     void unlink(std::int32_t entry);
     void link_first(std::int32_t entry, std::int32_t list);

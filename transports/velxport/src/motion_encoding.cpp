@@ -30,8 +30,12 @@ std::int32_t share_exponent(Scaled (&values)[N]) {
     return shared;
 }
 
-std::uint32_t byte_of(std::int8_t mantissa) { return static_cast<std::uint8_t>(mantissa); }
-std::uint32_t nibble_of(std::int32_t exponent) { return static_cast<std::uint32_t>(exponent) & 0xFu; }
+std::uint32_t byte_of(std::int8_t mantissa) {
+    return static_cast<std::uint8_t>(mantissa);
+}
+std::uint32_t nibble_of(std::int32_t exponent) {
+    return static_cast<std::uint32_t>(exponent) & 0xFu;
+}
 
 }  // namespace
 

@@ -44,7 +44,9 @@ void TransportCore::copy_data(std::uint32_t code, std::span<const std::byte> dat
     }
 }
 
-void TransportCore::refuse(std::string_view reason) { log(Text::registration_refused, reason); }
+void TransportCore::refuse(std::string_view reason) {
+    log(Text::registration_refused, reason);
+}
 
 void TransportCore::register_client(std::span<const std::byte> data) {
     RegistrationRecord record{};
@@ -90,8 +92,7 @@ void TransportCore::register_client(std::span<const std::byte> data) {
     client.lastButtons = reportedButtons_;
     if (!post_to(entry, ids_.status, 0, status_lparam(kStatusPulsePeriod, kPulsePeriod)) ||
         !post_to(entry, ids_.status, kZoomToTranslateOne, status_lparam(kStatusZoomFactor)) ||
-        !post_to(entry, ids_.zero, 0, 0) ||
-        !post_to(entry, ids_.button, reportedButtons_, 0))
+        !post_to(entry, ids_.zero, 0, 0) || !post_to(entry, ids_.button, reportedButtons_, 0))
         return;
 
     reevaluate();
@@ -102,8 +103,8 @@ void TransportCore::register_client(std::span<const std::byte> data) {
     if (name.size() > kMaxTitle) name.resize(kMaxTitle);
     UdAppHandle* app = host_.open(name, record.window);
     // The server may have called back meanwhile and dropped the client (its window died).
-    const bool stillOurs = table_.at(entry).processId == record.processId &&
-                           table_.at(entry).list == record.mode;
+    const bool stillOurs =
+        table_.at(entry).processId == record.processId && table_.at(entry).list == record.mode;
     if (!app) {
         log(Text::connection_refused, who);
         return;
@@ -149,7 +150,8 @@ void TransportCore::request(std::uint32_t wparam, std::uint32_t lparam) {
             break;
         case kRequestBeep: {
             char characters[7];
-            for (int i = 0; i < 4; ++i) characters[i] = static_cast<char>(wparam >> (8 * i) & 0xFFu);
+            for (int i = 0; i < 4; ++i)
+                characters[i] = static_cast<char>(wparam >> (8 * i) & 0xFFu);
             for (int i = 0; i < 3; ++i)
                 characters[4 + i] = static_cast<char>(lparam >> (8 * i) & 0xFFu);
             beep(pattern_of(characters));

@@ -28,7 +28,7 @@ struct MessageIds {
 enum class PostResult { posted, window_gone, failed };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
     virtual PostResult post(std::uint32_t window, std::uint32_t message, std::uint32_t wparam,
                             std::uint32_t lparam) = 0;
@@ -50,7 +50,7 @@ public:
 };
 
 class TransportCore {
-public:
+  public:
     TransportCore(Host& host, MessageIds ids, std::int32_t numButtons)
         : host_(host), ids_(ids), numButtons_(numButtons) {}
 
@@ -72,7 +72,7 @@ public:
     std::int32_t in_charge() const { return inCharge_; }
     const ClientTable& table() const { return table_; }
 
-private:
+  private:
     struct Choice {
         std::int32_t entry;
         std::uint32_t reason;

@@ -23,7 +23,7 @@ constexpr const char* kName = "Velocity Controller";
 constexpr int kStatusTextTimeoutMs = 1000;  // a client that does not answer cannot stall the driver
 
 class Layer final : public velx::Host {
-public:
+  public:
     ~Layer() override { terminate(); }  // the library is detached
 
     bool init(const UdCtlTable& services);
@@ -58,7 +58,7 @@ public:
         if (services_.UdCtlRezero) services_.UdCtlRezero();
     }
 
-private:
+  private:
     bool register_messages();
     bool create_window();
     std::int32_t window_message(const plat::Message& message);
@@ -160,7 +160,8 @@ void Layer::terminate() {
 
 std::int32_t Layer::window_message(const plat::Message& message) {
     if (message.message == plat::msg::copy_data) {
-        if (core_ && message.copy_data) core_->copy_data(message.copy_data->code, message.copy_data->bytes);
+        if (core_ && message.copy_data)
+            core_->copy_data(message.copy_data->code, message.copy_data->bytes);
         return 0;
     }
     if (message.message == plat::msg::destroy) {
@@ -193,7 +194,8 @@ UdAppHandle* Layer::open(const std::string& name, std::uint32_t window) {
     request.window = window;
     request.rawMotion = 1;
     std::int32_t status = UD_ERROR;
-    UdAppHandle* app = services_.UdCtlOpen(name.c_str(), 1, &request, KNT_PROTOCOL_VELOCITY, &status);
+    UdAppHandle* app =
+        services_.UdCtlOpen(name.c_str(), 1, &request, KNT_PROTOCOL_VELOCITY, &status);
     return status == UD_OK ? app : nullptr;
 }
 
@@ -216,10 +218,17 @@ KNT_EXPORT KntHandle UdTransInit(const UdCtlTable* services, const UdDriverVersi
 }
 
 KNT_EXPORT void UdTransTerm() {
-    guarded([] { layer().terminate(); return 0; }, 0);
+    guarded(
+        [] {
+            layer().terminate();
+            return 0;
+        },
+        0);
 }
 
-KNT_EXPORT std::int32_t UdTransServiceRequest() { return UD_OK; }
+KNT_EXPORT std::int32_t UdTransServiceRequest() {
+    return UD_OK;
+}
 
 KNT_EXPORT std::int32_t UdTransSendEvent(UdAppHandle*, KntEvent* event) {
     return guarded(
@@ -230,7 +239,9 @@ KNT_EXPORT std::int32_t UdTransSendEvent(UdAppHandle*, KntEvent* event) {
         UD_INTERNAL_ERROR);
 }
 
-KNT_EXPORT std::int32_t UdTransIsValidHdl(UdAppHandle*) { return 1; }
+KNT_EXPORT std::int32_t UdTransIsValidHdl(UdAppHandle*) {
+    return 1;
+}
 
 KNT_EXPORT void UdTransCloseHdl(UdAppHandle* app) {
     guarded([&] { return layer().core() ? layer().core()->close_handle(app) : -1; }, -1);

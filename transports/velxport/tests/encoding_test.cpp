@@ -27,8 +27,8 @@ TEST(MotionEncoding, WordsOfEvents) {
          false},
         {"Y shares X's exponent; a negative mantissa shifts to -1", motion(256, -1, 0, 0, 0, 0),
          0x1040FF00u, 0, false},
-        {"rotations share the largest exponent; rz is negated", motion(0, 0, 0, 32, 64, 64),
-         0, 0x012040C0u, false},
+        {"rotations share the largest exponent; rz is negated", motion(0, 0, 0, 32, 64, 64), 0,
+         0x012040C0u, false},
         {"no motion at all is too small to show", motion(0, 0, 0, 0, 0, 0), 0, 0, true},
     };
     for (const Case& c : cases) {
@@ -44,10 +44,9 @@ TEST(MotionEncoding, MantissaAndExponentOfValues) {
         double value;
         int mantissa, exponent;
     } cases[] = {
-        {1.0, 64, 1},          {-1.0, -64, 1},        {0.75, 96, 0},
-        {100.0, 100, 7},       {127.0, 127, 7},       {-200.0, -127, 7},
-        {1.0 / 256, 64, -7},   {1.0 / 1024, 32, -8},  {-1.0 / 1024, -32, -8},
-        {1.0 / 32768, 1, -8},  {1.0 / 65536, 0, -16}, {0.0, 0, -16},
+        {1.0, 64, 1},           {-1.0, -64, 1},       {0.75, 96, 0},         {100.0, 100, 7},
+        {127.0, 127, 7},        {-200.0, -127, 7},    {1.0 / 256, 64, -7},   {1.0 / 1024, 32, -8},
+        {-1.0 / 1024, -32, -8}, {1.0 / 32768, 1, -8}, {1.0 / 65536, 0, -16}, {0.0, 0, -16},
     };
     for (const Case& c : cases) {
         velx::Scaled scaled = velx::encode_value(c.value);
@@ -62,11 +61,11 @@ TEST(ButtonWord, ByNumberOfButtons) {
         std::int32_t buttons;
         std::uint32_t word;
     } cases[] = {
-        {1u << 1, 12, 1},           {(1u << 1) | (1u << 3), 12, 5},
-        {0x1FFEu, 12, 0xFFF},       {1u << 13, 12, 0},
-        {1u << 31, 12, 0x80},       {(1u << 31) | (1u << 8), 3, 0x80},
-        {1u << 31, 2, 1},           {1u << 30, 2, 2},
-        {1u << 1, 2, 0},            {0xFFFFFFFFu, 0, 3},
+        {1u << 1, 12, 1},     {(1u << 1) | (1u << 3), 12, 5},
+        {0x1FFEu, 12, 0xFFF}, {1u << 13, 12, 0},
+        {1u << 31, 12, 0x80}, {(1u << 31) | (1u << 8), 3, 0x80},
+        {1u << 31, 2, 1},     {1u << 30, 2, 2},
+        {1u << 1, 2, 0},      {0xFFFFFFFFu, 0, 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(velx::button_word(c.event, c.buttons), c.word)

@@ -1,75 +1,14 @@
 // The transport's logic against a host that records what it posts and plays the desktop.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
-
-#include "transport_core.h"
+#include "fake_host.h"
 
 namespace {
 
 using velx::ClientMode;
 using velx::status_lparam;
-
-constexpr velx::MessageIds kIds{0xC001, 0xC002, 0xC003, 0xC004, 0xC005};
-
-class FakeHost final : public velx::Host {
-public:
-    std::map<std::uint32_t, std::uint32_t> windows;  // live window -> process
-    std::uint32_t foreground = 0;
-    std::vector<std::string> posts, logs, texts, calls;
-    UdAppHandle apps[8]{};
-    std::size_t opened = 0;
-    bool refuseOpen = false;
-
-    velx::PostResult post(std::uint32_t window, std::uint32_t message, std::uint32_t wparam,
-                          std::uint32_t lparam) override {
-        if (!windows.contains(window)) return velx::PostResult::window_gone;
-        char line[64];
-        std::snprintf(line, sizeof line, "%u %s %08X %08X", window, name(message), wparam, lparam);
-        posts.push_back(line);
-        return velx::PostResult::posted;
-    }
-    bool send_text(std::uint32_t window, std::string_view text) override {
-        texts.push_back(std::to_string(window) + " " + std::string(text));
-        return windows.contains(window);
-    }
-    std::uint32_t foreground_process() override { return foreground; }
-    std::uint32_t window_process(std::uint32_t window) override {
-        auto it = windows.find(window);
-        return it == windows.end() ? 0 : it->second;
-    }
-    std::string window_title(std::uint32_t window) override {
-        return window == 99 ? std::string(400, 'T') : "";
-    }
-    void log(const std::string& line) override { logs.push_back(line); }
-    UdAppHandle* open(const std::string& name, std::uint32_t window) override {
-        calls.push_back("open " + name.substr(0, 8) + " " + std::to_string(window));
-        return refuseOpen || opened == 8 ? nullptr : &apps[opened++];
-    }
-    void close(UdAppHandle* app) override { calls.push_back("close " + std::to_string(app - apps)); }
-    void grab(UdAppHandle* app, std::int32_t mode) override {
-        calls.push_back("grab " + std::to_string(app - apps) + " " + std::to_string(mode));
-    }
-    std::int32_t beep(const std::string& pattern) override {
-        calls.push_back("beep " + pattern);
-        return pattern == "bad" ? UD_ERROR : UD_OK;
-    }
-    void rezero() override { calls.push_back("rezero"); }
-
-    std::vector<std::string> take_posts() { return std::exchange(posts, {}); }
-
-private:
-    static const char* name(std::uint32_t message) {
-        switch (message) {
-            case 0xC001: return "motion";
-            case 0xC002: return "zero";
-            case 0xC003: return "button";
-            case 0xC004: return "status";
-            default: return "?";
-        }
-    }
-};
+using velx::test::FakeHost;
+using velx::test::kIds;
 
 using Lines = std::vector<std::string>;
 
@@ -82,7 +21,8 @@ struct Core : ::testing::Test {
         host.windows[n] = 100 + n;
         register_raw({0, 100 + n, n, static_cast<std::int32_t>(mode)});
     }
-    void register_raw(velx::RegistrationRecord record, std::size_t size = sizeof(velx::RegistrationRecord)) {
+    void register_raw(velx::RegistrationRecord record,
+                      std::size_t size = sizeof(velx::RegistrationRecord)) {
         core.copy_data(velx::kCopyRegister, std::as_bytes(std::span(&record, 1)).first(size));
     }
     void send(std::int32_t type, std::int32_t tx = 0, std::uint32_t buttons = 0) {
@@ -92,21 +32,26 @@ struct Core : ::testing::Test {
         event.buttonCurrent = buttons;
         core.send_event(event);
     }
-    std::string motion_to(std::uint32_t window) const { return std::to_string(window) + " motion 10400000 00000000"; }
+    std::string motion_to(std::uint32_t window) const {
+        return std::to_string(window) + " motion 10400000 00000000";
+    }
     std::string zero_to(std::uint32_t window, std::uint32_t reason = 0) const {
         char line[64];
         std::snprintf(line, sizeof line, "%u zero 00000000 %08X", window, reason);
         return line;
     }
-    std::string in_charge(std::uint32_t window) const { return std::to_string(window) + " status 00000000 06000000"; }
+    std::string in_charge(std::uint32_t window) const {
+        return std::to_string(window) + " status 00000000 06000000";
+    }
 };
 
 TEST_F(Core, RegistrationGreetsTheClientAndConnectsIt) {
     host.windows[99] = 199;
     register_raw({0, 199, 99, 1});
-    EXPECT_EQ(host.take_posts(), (Lines{"99 status 00000000 02000032", "99 status 3F800000 03000000",
-                                        "99 zero 00000000 00000000", "99 button 00000000 00000000",
-                                        "99 status 00000000 06000000"}));
+    EXPECT_EQ(host.take_posts(),
+              (Lines{"99 status 00000000 02000032", "99 status 3F800000 03000000",
+                     "99 zero 00000000 00000000", "99 button 00000000 00000000",
+                     "99 status 00000000 06000000"}));
     // The title is cut to 259 characters; a background client asks for a shared grab.
     EXPECT_EQ(host.calls, (Lines{"open TTTTTTTT 99", "grab 0 0"}));
     EXPECT_EQ(host.logs.back(), "velxport: Client registered: process 199, window 99, mode 1\n");
@@ -122,7 +67,9 @@ TEST_F(Core, RegistrationGreetsTheClientAndConnectsIt) {
 
     host.refuseOpen = true;
     add(4, ClientMode::focus);
-    EXPECT_EQ(host.logs.back(), "velxport: The server refused the client's connection: process 104, window 4, mode 0\n");
+    EXPECT_EQ(
+        host.logs.back(),
+        "velxport: The server refused the client's connection: process 104, window 4, mode 0\n");
     EXPECT_EQ(core.table().find(104) != velx::ClientTable::kNone, true);  // still a client
 }
 
@@ -202,10 +149,10 @@ TEST_F(Core, MonitorsReceiveEverythingOnce) {
     send(MX_MOTION_EVENT, 256);
     host.foreground = 102;  // the monitor itself in front
     send(MX_ZERO_EVENT);
-    EXPECT_EQ(host.take_posts(), (Lines{"2 button 00000001 00000000", in_charge(1),
-                                        "1 button 00000001 00000000", motion_to(1), motion_to(2),
-                                        zero_to(1, 1), in_charge(2),
-                                        "2 button 00000001 00000000", zero_to(2)}));
+    EXPECT_EQ(host.take_posts(),
+              (Lines{"2 button 00000001 00000000", in_charge(1), "1 button 00000001 00000000",
+                     motion_to(1), motion_to(2), zero_to(1, 1), in_charge(2),
+                     "2 button 00000001 00000000", zero_to(2)}));
 }
 
 TEST_F(Core, TooSmallMotionIsOneZeroMessage) {
@@ -228,7 +175,8 @@ TEST_F(Core, ANewClientInChargeLearnsTheButtonsItMissed) {
     host.posts.clear();
     host.foreground = 102;
     core.request(0, velx::request_lparam(velx::kRequestReevaluate));
-    EXPECT_EQ(host.take_posts(), (Lines{zero_to(1, 1), in_charge(2), "2 button 00000005 00000000"}));
+    EXPECT_EQ(host.take_posts(),
+              (Lines{zero_to(1, 1), in_charge(2), "2 button 00000005 00000000"}));
 }
 
 TEST_F(Core, ClientsWhoseWindowDiedAreDroppedAndTheOthersHearTheEnd) {
@@ -280,14 +228,16 @@ TEST_F(Core, Requests) {
     core.request(0x63436343u, velx::request_lparam(velx::kRequestBeep, 0x436343u));  // CcCc, CcC
     core.request(0x00646162u, velx::request_lparam(velx::kRequestBeep, 'x'));        // bad, NUL
     const std::string longPattern = std::string(25, 'c');
-    core.copy_data(velx::kCopyBeep, std::as_bytes(std::span(longPattern.data(), longPattern.size())));
+    core.copy_data(velx::kCopyBeep,
+                   std::as_bytes(std::span(longPattern.data(), longPattern.size())));
     core.copy_data(velx::kCopyBeep, {});
     core.copy_data(7, std::as_bytes(std::span(longPattern.data(), longPattern.size())));
     core.request(0, velx::request_lparam(velx::kRequestRezero));
     core.request(0, velx::request_lparam(9));
     EXPECT_EQ(Lines(host.calls.begin() + 1, host.calls.end()),
               (Lines{"beep CcCcCcC", "beep bad", "beep " + std::string(20, 'c'), "rezero"}));
-    EXPECT_NE(std::find(host.logs.begin(), host.logs.end(), "velxport: Beep failed\n"), host.logs.end());
+    EXPECT_NE(std::find(host.logs.begin(), host.logs.end(), "velxport: Beep failed\n"),
+              host.logs.end());
 }
 
 }  // namespace

@@ -30,10 +30,14 @@ void print(const char* kind, const plat::Message& message) {
 }
 
 std::int32_t procedure(const plat::Message& message) {
-    if (message.message == ids.motion) print("motion", message);
-    else if (message.message == ids.zero) print("zero", message);
-    else if (message.message == ids.button) print("button", message);
-    else if (message.message == ids.status) print("status", message);
+    if (message.message == ids.motion)
+        print("motion", message);
+    else if (message.message == ids.zero)
+        print("zero", message);
+    else if (message.message == ids.button)
+        print("button", message);
+    else if (message.message == ids.status)
+        print("status", message);
     else if (message.message == plat::msg::copy_data && message.copy_data &&
              message.copy_data->code == velx::kCopyStatusText) {
         std::string line = "text ";
@@ -68,9 +72,11 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const std::string mode = argv[1];
     ids = {plat::register_message(velx::kMotionMessage), plat::register_message(velx::kZeroMessage),
-           plat::register_message(velx::kButtonMessage), plat::register_message(velx::kStatusMessage)};
+           plat::register_message(velx::kButtonMessage),
+           plat::register_message(velx::kStatusMessage)};
     plat::register_window_class("Velx Test Client", procedure);
-    plat::Window window = plat::create_window("Velx Test Client", argc > 2 ? argv[2] : "velx client");
+    plat::Window window =
+        plat::create_window("Velx Test Client", argc > 2 ? argv[2] : "velx client");
     if (window == plat::kNoWindow) return 1;
     unsigned long x_window = create_x_window();
 

@@ -22,10 +22,10 @@ using Lines = std::vector<std::string>;
 
 // A client process: velx_test_client registered in `mode` ("none": not registered).
 class Client {
-public:
+  public:
     explicit Client(const std::string& mode, const std::string& title = "velx client") {
-        process_ = std::make_unique<knt_test::Process>(server_test::test_dir() + "/velx_test_client",
-                                                       Lines{mode, title});
+        process_ = std::make_unique<knt_test::Process>(
+            server_test::test_dir() + "/velx_test_client", Lines{mode, title});
         knt_test::wait_until([&] { return !all_lines().empty() || !process_->running(); });
         auto lines = all_lines();
         if (!lines.empty()) std::istringstream(lines[0]) >> ready_ >> window_ >> x_window_;
@@ -34,7 +34,10 @@ public:
     plat::Window window() const { return window_; }
     unsigned long x_window() const { return x_window_; }
     std::uint32_t pid() const { return static_cast<std::uint32_t>(process_->pid()); }
-    void kill() { process_->kill(); process_->wait(); }
+    void kill() {
+        process_->kill();
+        process_->wait();
+    }
 
     // The messages received since the last call of take().
     Lines take() {
@@ -55,7 +58,7 @@ public:
         return out;
     }
 
-private:
+  private:
     Lines all_lines() const { return server_test::lines_of(process_->stdout_text()); }
     Lines received() const {
         Lines lines = all_lines();
@@ -124,7 +127,9 @@ struct Velx : ::testing::Test {
 };
 
 // Each registered client first hears the pulse period, the zoom factor, a zero and the buttons.
-Lines greeted(Client& client) { return client.take(kGreeting.size()); }
+Lines greeted(Client& client) {
+    return client.take(kGreeting.size());
+}
 
 TEST_F(Velx, ExclusiveClientIsInChargeWhateverIsInFrontAndMonitorsHearEverything) {
     Client exclusive("2", "exclusive"), focus("0", "focus"), monitor("3", "monitor");
@@ -157,7 +162,8 @@ TEST_F(Velx, ExclusiveClientIsInChargeWhateverIsInFrontAndMonitorsHearEverything
 
     // Once the exclusive client unregisters, the focus client in front takes over.
     request(velx::kRequestUnregister, exclusive.pid());
-    ASSERT_TRUE(server.wait_for_log("velxport: Client unregistered: process " + std::to_string(exclusive.pid())));
+    ASSERT_TRUE(server.wait_for_log("velxport: Client unregistered: process " +
+                                    std::to_string(exclusive.pid())));
     activate(focus.x_window());
     sim->play("motion 256 0 0 0 0 0 10");
     EXPECT_EQ(focus.take(3), (Lines{kInCharge, "button 0x00000080 0x00000000", kMotionTx256}));
@@ -238,22 +244,32 @@ TEST_F(Velx, MalformedRegistrationsAreRefusedWithALogLine) {
         std::string log;
     } cases[] = {
         {{0, bystander.pid(), bystander.window(), 0}, 12, "a record of 12 bytes"},
-        {{0, bystander.pid(), bystander.window(), 7}, 16, "no such mode (process " +
-             std::to_string(bystander.pid()) + ", window " + std::to_string(bystander.window()) + ", mode 7)"},
-        {{0, client.pid(), bystander.window(), 2}, 16, "the window is not the process's own (process " +
-             std::to_string(client.pid()) + ", window " + std::to_string(bystander.window()) + ", mode 2)"},
-        {{0, bystander.pid(), 0x7FFFFFF0u, 2}, 16, "the window is not the process's own (process " +
-             std::to_string(bystander.pid()) + ", window 2147483632, mode 2)"},
+        {{0, bystander.pid(), bystander.window(), 7},
+         16,
+         "no such mode (process " + std::to_string(bystander.pid()) + ", window " +
+             std::to_string(bystander.window()) + ", mode 7)"},
+        {{0, client.pid(), bystander.window(), 2},
+         16,
+         "the window is not the process's own (process " + std::to_string(client.pid()) +
+             ", window " + std::to_string(bystander.window()) + ", mode 2)"},
+        {{0, bystander.pid(), 0x7FFFFFF0u, 2},
+         16,
+         "the window is not the process's own (process " + std::to_string(bystander.pid()) +
+             ", window 2147483632, mode 2)"},
     };
     for (const Case& c : cases) {
         auto bytes = std::as_bytes(std::span(&c.record, 1)).first(c.size);
-        EXPECT_EQ(plat::send_copy_data(driver(), plat::kNoWindow, velx::kCopyRegister, bytes, 5000), 0);
+        EXPECT_EQ(plat::send_copy_data(driver(), plat::kNoWindow, velx::kCopyRegister, bytes, 5000),
+                  0);
         EXPECT_TRUE(server.wait_for_log("velxport: Registration refused: " + c.log)) << c.log;
     }
     auto log = server.log_lines();
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) {
-                  return line.starts_with("UdCtl: Protocol 25 request to open connection.");
-              }), 1);
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const std::string& line) {
+                          return line.starts_with("UdCtl: Protocol 25 request to open connection.");
+                      }),
+        1);
 
     sim->play("motion 256 0 0 0 0 0 10");
     EXPECT_EQ(client.take(1), Lines{kMotionTx256});

@@ -30,8 +30,12 @@ enum StatusType : std::uint32_t {
 constexpr std::uint32_t status_lparam(std::uint32_t type, std::uint32_t value = 0) {
     return (type & 0xFu) << 24 | (value & 0xFFFu);
 }
-constexpr std::uint32_t status_type(std::uint32_t lparam) { return lparam >> 24 & 0xFu; }
-constexpr std::uint32_t status_value(std::uint32_t lparam) { return lparam & 0xFFFu; }
+constexpr std::uint32_t status_type(std::uint32_t lparam) {
+    return lparam >> 24 & 0xFu;
+}
+constexpr std::uint32_t status_value(std::uint32_t lparam) {
+    return lparam & 0xFFFu;
+}
 
 inline constexpr std::uint32_t kPulsePeriod = 50;
 inline constexpr std::uint32_t kZoomToTranslateOne = 0x3F800000;  // 1.0f
@@ -51,11 +55,13 @@ enum RequestCode : std::uint32_t {
 constexpr std::uint32_t request_lparam(std::uint32_t code, std::uint32_t argument = 0) {
     return (code & 0xFu) << 24 | (argument & 0xFFFFFFu);
 }
-constexpr std::uint32_t request_code(std::uint32_t lparam) { return lparam >> 24 & 0xFu; }
+constexpr std::uint32_t request_code(std::uint32_t lparam) {
+    return lparam >> 24 & 0xFu;
+}
 
 // Copy-data codes.
-inline constexpr std::uint32_t kCopyRegister = 0;           // client -> driver: RegistrationRecord
-inline constexpr std::uint32_t kCopyBeep = 2;               // client -> driver: a beep pattern
+inline constexpr std::uint32_t kCopyRegister = 0;  // client -> driver: RegistrationRecord
+inline constexpr std::uint32_t kCopyBeep = 2;      // client -> driver: a beep pattern
 inline constexpr std::uint32_t kCopyStatusText = 0x736E466F;  // driver -> client: the status text
 inline constexpr std::size_t kMaxCopyBeep = 20;
 
