@@ -29,7 +29,7 @@ std::int32_t ClientTable::acquire(std::int32_t list) {
 
 void ClientTable::move_to_head(std::int32_t entry, std::int32_t list) {
     unlink(entry);
-    link_first(entry, list);
+    link_after(entry, list);
     at(entry).list = list;
 }
 
@@ -73,22 +73,12 @@ void ClientTable::unlink(std::int32_t entry) {
     client.previous = client.next = entry;
 }
 
-void ClientTable::link_first(std::int32_t entry, std::int32_t list) {
-    Client& head = at(list);
+void ClientTable::link_after(std::int32_t entry, std::int32_t after) {
     Client& client = at(entry);
-    client.previous = list;
-    client.next = head.next;
-    at(head.next).previous = entry;
-    head.next = entry;
-}
-
-void ClientTable::link_last(std::int32_t entry, std::int32_t list) {
-    Client& head = at(list);
-    Client& client = at(entry);
-    client.next = list;
-    client.previous = head.previous;
-    at(head.previous).next = entry;
-    head.previous = entry;
+    client.previous = after;
+    client.next = at(after).next;
+    at(client.next).previous = entry;
+    at(after).next = entry;
 }
 
 bool ClientTable::grow() {
@@ -108,7 +98,7 @@ bool ClientTable::grow() {
     }
     for (std::int32_t e = begin; e < static_cast<std::int32_t>(entries_.size()); ++e) {
         at(e).previous = at(e).next = e;
-        link_last(e, kFree);
+        link_after(e, at(kFree).previous);  // in table order
         at(e).list = kFree;
     }
     return true;

@@ -60,8 +60,7 @@ class ClientTable {
   private:
     void clear_fields(std::int32_t entry);  // keeps the links
     void unlink(std::int32_t entry);
-    void link_first(std::int32_t entry, std::int32_t list);
-    void link_last(std::int32_t entry, std::int32_t list);
+    void link_after(std::int32_t entry, std::int32_t after);
     bool grow();
 
     std::vector<Client> entries_;
