@@ -28,7 +28,8 @@ class Layer final : public velx::Host {
 
     bool init(const UdCtlTable& services);
     void terminate();
-    velx::TransportCore* core() { return core_.get(); }
+    // The transport's logic while the layer runs, else nullptr.
+    velx::TransportCore* core() { return active_ ? core_.get() : nullptr; }
 
     // velx::Host
     velx::PostResult post(std::uint32_t window, std::uint32_t message, std::uint32_t wparam,
@@ -69,7 +70,9 @@ class Layer final : public velx::Host {
     velx::MessageIds ids_{};
     plat::Window window_ = plat::kNoWindow;
     bool classRegistered_ = false;
-    bool terminating_ = false;
+    bool active_ = false;
+    // Kept after termination: a client's message handled while the status text is being sent
+    // may end the layer under a call of the core.
     std::unique_ptr<velx::TransportCore> core_;
 };
 
@@ -132,10 +135,11 @@ bool Layer::create_window() {
 
 bool Layer::init(const UdCtlTable& services) {
     terminate();  // a second initialisation starts afresh
-    terminating_ = false;
     services_ = services;
     device_ = UdDeviceInfo{};
     if (services_.UdCtlGetDeviceInfo) services_.UdCtlGetDeviceInfo(&device_);
+    core_.reset();
+    active_ = true;  // from here on, terminate() undoes what is made
     if (!register_messages() || !create_window()) {
         terminate();
         return false;
@@ -148,10 +152,9 @@ bool Layer::init(const UdCtlTable& services) {
 }
 
 void Layer::terminate() {
-    if (terminating_) return;
-    terminating_ = true;
+    if (!active_) return;
+    active_ = false;
     if (core_) core_->terminate();
-    core_.reset();
     if (window_ != plat::kNoWindow) plat::destroy_window(window_);
     window_ = plat::kNoWindow;
     if (classRegistered_) plat::unregister_window_class(velx::kDriverWindowClass);
@@ -160,8 +163,8 @@ void Layer::terminate() {
 
 std::int32_t Layer::window_message(const plat::Message& message) {
     if (message.message == plat::msg::copy_data) {
-        if (core_ && message.copy_data)
-            core_->copy_data(message.copy_data->code, message.copy_data->bytes);
+        if (core() && message.copy_data)
+            core()->copy_data(message.copy_data->code, message.copy_data->bytes);
         return 0;
     }
     if (message.message == plat::msg::destroy) {
@@ -170,7 +173,7 @@ std::int32_t Layer::window_message(const plat::Message& message) {
         return 0;
     }
     if (message.message == ids_.request && ids_.request != 0) {
-        if (core_) core_->request(message.wparam, message.lparam);
+        if (core()) core()->request(message.wparam, message.lparam);
         return 0;
     }
     return plat::default_window_proc(message);
