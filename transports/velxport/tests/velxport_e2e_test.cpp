@@ -100,6 +100,8 @@ struct Velx : ::testing::Test {
         std::filesystem::create_symlink(knt_test::suite_dir() + "/UdTrans/velxport.so",
                                         server.dir() + "/UdTrans/velxport.so");
         server.add_test_layer("Velmo", "test_ui", "ui.so");
+    }
+    void start() {
         process = server.start({"-log", "-com", "1"});
         ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized.")) << server.log();
     }
@@ -132,6 +134,7 @@ Lines greeted(Client& client) {
 }
 
 TEST_F(Velx, ExclusiveClientIsInChargeWhateverIsInFrontAndMonitorsHearEverything) {
+    ASSERT_NO_FATAL_FAILURE(start());
     Client exclusive("2", "exclusive"), focus("0", "focus"), monitor("3", "monitor");
     for (Client* client : {&exclusive, &focus, &monitor}) {
         ASSERT_TRUE(client->ok());
@@ -172,6 +175,7 @@ TEST_F(Velx, ExclusiveClientIsInChargeWhateverIsInFrontAndMonitorsHearEverything
 }
 
 TEST_F(Velx, FocusClientIsInChargeOnlyWhileInFront) {
+    ASSERT_NO_FATAL_FAILURE(start());
     Client focus("0", "focus"), background("1", "background");
     ASSERT_TRUE(focus.ok());
     ASSERT_TRUE(background.ok());
@@ -200,6 +204,7 @@ TEST_F(Velx, FocusClientIsInChargeOnlyWhileInFront) {
 }
 
 TEST_F(Velx, StatusTextAnswersTheRequest) {
+    ASSERT_NO_FATAL_FAILURE(start());
     Client client("1");
     ASSERT_TRUE(client.ok());
     EXPECT_EQ(greeted(client), kGreeting);
@@ -216,6 +221,7 @@ TEST_F(Velx, StatusTextAnswersTheRequest) {
 }
 
 TEST_F(Velx, ClientWhoseWindowDiedIsDroppedAndTheOthersHearTheEnd) {
+    ASSERT_NO_FATAL_FAILURE(start());
     Client dying("1", "dying"), focus("0", "focus"), monitor("3", "monitor");
     for (Client* client : {&dying, &focus, &monitor}) {
         ASSERT_TRUE(client->ok());
@@ -232,6 +238,7 @@ TEST_F(Velx, ClientWhoseWindowDiedIsDroppedAndTheOthersHearTheEnd) {
 }
 
 TEST_F(Velx, MalformedRegistrationsAreRefusedWithALogLine) {
+    ASSERT_NO_FATAL_FAILURE(start());
     Client client("1"), bystander("none");
     ASSERT_TRUE(client.ok());
     ASSERT_TRUE(bystander.ok());
@@ -274,6 +281,25 @@ TEST_F(Velx, MalformedRegistrationsAreRefusedWithALogLine) {
     sim->play("motion 256 0 0 0 0 0 10");
     EXPECT_EQ(client.take(1), Lines{kMotionTx256});
     EXPECT_EQ(bystander.take(), Lines{});
+}
+
+TEST_F(Velx, AnnouncesItselfToEveryWindowAtStart) {
+    Client listener("none");
+    ASSERT_TRUE(listener.ok());
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(listener.take(1), Lines{"status 0x00000000 0x00000032"});
+}
+
+TEST_F(Velx, DoesNotStartBesideAnotherDriversWindow) {
+    ASSERT_TRUE(plat::register_window_class(velx::kDriverWindowClass, plat::default_window_proc));
+    plat::Window other_driver = plat::create_window(velx::kDriverWindowClass, "other driver");
+    ASSERT_NE(other_driver, plat::kNoWindow);
+    EXPECT_EQ(server.run({"-log", "-com", "1"}), 250);  // no transport could be loaded
+    auto log = server.log_lines();
+    for (const char* line : {"velxport: Another driver's hidden window exists",
+                             "UdCtl: Could not initialize transport layer velxport.so."})
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+    plat::destroy_window(other_driver);
 }
 
 }  // namespace
