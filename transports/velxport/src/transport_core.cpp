@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "motion_encoding.h"
 #include "status_text.h"
@@ -77,9 +78,11 @@ void TransportCore::register_client(std::span<const std::byte> data) {
             return;
         }
     } else {
-        // A client registering again gets a fresh connection: its window may have changed.
-        if (UdAppHandle* app = table_.at(entry).app) {
-            table_.at(entry).app = nullptr;
+        // A client that changes its mode or its window gets a fresh connection; one that only
+        // registers again keeps its own.
+        Client& known = table_.at(entry);
+        if (known.app && (known.list != record.mode || known.window != record.window)) {
+            UdAppHandle* app = std::exchange(known.app, nullptr);
             host_.close(app);
         }
         if (table_.at(entry).list != record.mode) table_.move_to_head(entry, record.mode);
@@ -97,6 +100,7 @@ void TransportCore::register_client(std::span<const std::byte> data) {
 
     reevaluate();
     log(Text::client_registered, who);
+    if (table_.at(entry).app) return;  // still connected
 
     std::string name = host_.window_title(record.window);
     if (name.empty()) name = "Unknown";

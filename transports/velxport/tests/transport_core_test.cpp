@@ -60,10 +60,16 @@ TEST_F(Core, RegistrationGreetsTheClientAndConnectsIt) {
     add(3, ClientMode::focus);
     EXPECT_EQ(host.calls.back(), "open Unknown 3");
 
-    // Registering again in another mode replaces the connection.
+    // Registering again keeps the connection, unless the mode or the window changes.
     host.calls.clear();
+    add(3, ClientMode::focus);
+    EXPECT_EQ(host.calls, Lines{});
     add(3, ClientMode::monitor);
     EXPECT_EQ(host.calls, (Lines{"close 2", "open Unknown 3"}));
+    host.windows[13] = 103;
+    register_raw({0, 103, 13, 3});
+    EXPECT_EQ(host.calls, (Lines{"close 2", "open Unknown 3", "close 3", "open Unknown 13"}));
+    EXPECT_EQ(core.table().members(3).size(), 1u);
 
     host.refuseOpen = true;
     add(4, ClientMode::focus);
