@@ -129,17 +129,17 @@ struct Velx : ::testing::Test {
 };
 
 // Each registered client first hears the pulse period, the zoom factor, a zero and the buttons.
-Lines greeted(Client& client) {
-    return client.take(kGreeting.size());
+void expect_greeted(std::initializer_list<Client*> clients) {
+    for (Client* client : clients) {
+        ASSERT_TRUE(client->ok());
+        EXPECT_EQ(client->take(kGreeting.size()), kGreeting);
+    }
 }
 
 TEST_F(Velx, ExclusiveClientIsInChargeWhateverIsInFrontAndMonitorsHearEverything) {
     ASSERT_NO_FATAL_FAILURE(start());
     Client exclusive("2", "exclusive"), focus("0", "focus"), monitor("3", "monitor");
-    for (Client* client : {&exclusive, &focus, &monitor}) {
-        ASSERT_TRUE(client->ok());
-        EXPECT_EQ(greeted(*client), kGreeting);
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_greeted({&exclusive, &focus, &monitor}));
     EXPECT_EQ(exclusive.take(1), Lines{kInCharge});
 
     struct Case {
@@ -177,10 +177,7 @@ TEST_F(Velx, ExclusiveClientIsInChargeWhateverIsInFrontAndMonitorsHearEverything
 TEST_F(Velx, FocusClientIsInChargeOnlyWhileInFront) {
     ASSERT_NO_FATAL_FAILURE(start());
     Client focus("0", "focus"), background("1", "background");
-    ASSERT_TRUE(focus.ok());
-    ASSERT_TRUE(background.ok());
-    EXPECT_EQ(greeted(focus), kGreeting);
-    EXPECT_EQ(greeted(background), kGreeting);
+    ASSERT_NO_FATAL_FAILURE(expect_greeted({&focus, &background}));
     EXPECT_EQ(background.take(1), Lines{kInCharge});
 
     sim->play("motion 256 0 0 0 0 0 10");
@@ -206,8 +203,7 @@ TEST_F(Velx, FocusClientIsInChargeOnlyWhileInFront) {
 TEST_F(Velx, StatusTextAnswersTheRequest) {
     ASSERT_NO_FATAL_FAILURE(start());
     Client client("1");
-    ASSERT_TRUE(client.ok());
-    EXPECT_EQ(greeted(client), kGreeting);
+    ASSERT_NO_FATAL_FAILURE(expect_greeted({&client}));
     sim->play("buttons 2 8");
     EXPECT_EQ(client.take(2), (Lines{kInCharge, "button 0x00000082 0x00000000"}));
     request(velx::kRequestStatusText, client.window());
@@ -223,10 +219,7 @@ TEST_F(Velx, StatusTextAnswersTheRequest) {
 TEST_F(Velx, ClientWhoseWindowDiedIsDroppedAndTheOthersHearTheEnd) {
     ASSERT_NO_FATAL_FAILURE(start());
     Client dying("1", "dying"), focus("0", "focus"), monitor("3", "monitor");
-    for (Client* client : {&dying, &focus, &monitor}) {
-        ASSERT_TRUE(client->ok());
-        EXPECT_EQ(greeted(*client), kGreeting);
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_greeted({&dying, &focus, &monitor}));
     const std::uint32_t pid = dying.pid();
     dying.kill();
     ASSERT_TRUE(server.wait_for_log("velxport: Client dropped, its window is gone: process " +
@@ -240,9 +233,8 @@ TEST_F(Velx, ClientWhoseWindowDiedIsDroppedAndTheOthersHearTheEnd) {
 TEST_F(Velx, MalformedRegistrationsAreRefusedWithALogLine) {
     ASSERT_NO_FATAL_FAILURE(start());
     Client client("1"), bystander("none");
-    ASSERT_TRUE(client.ok());
     ASSERT_TRUE(bystander.ok());
-    EXPECT_EQ(greeted(client), kGreeting);
+    ASSERT_NO_FATAL_FAILURE(expect_greeted({&client}));
     EXPECT_EQ(client.take(1), Lines{kInCharge});
 
     struct Case {
