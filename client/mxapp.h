@@ -11,6 +11,8 @@
 
 #include "knt/records.h"
 #include "knt/status.h"
+// The event types come from the shared records above.
+#define MXAPPDLL_EVENT_TYPES_DEFINED
 #include "mxappdll.h"
 
 extern "C" {

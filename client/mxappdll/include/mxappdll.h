@@ -40,7 +40,9 @@ extern "C" {
 #define MX_OUT_OF_MEMORY 15
 #define MX_NO_LIBRARY 16 /* the binding compiled into a program: this library is missing */
 
-/* Event types. */
+/* Event types (the suite's own programs take them from its shared records instead). */
+#ifndef MXAPPDLL_EVENT_TYPES_DEFINED
+#define MXAPPDLL_EVENT_TYPES_DEFINED
 #define MX_BUTTON_EVENT 1
 #define MX_MOTION_EVENT 2
 #define MX_COMBO_EVENT 3
@@ -49,6 +51,7 @@ extern "C" {
 #define MX_OUT_OF_BAND 6
 #define MX_ORIENTATION_EVENT 7
 #define MX_KEYSTROKE_EVENT 8
+#endif
 
 /* A connection; 0 is none. */
 typedef uint32_t MxHandle;

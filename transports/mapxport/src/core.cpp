@@ -371,7 +371,14 @@ void Core::close_connection(std::uint32_t token) {
 }
 
 void Core::close_app(UdAppHandle* app) {
-    std::erase_if(connections_, [app](const auto& c) { return c->app == app; });
+    std::erase_if(connections_, [this, app](const auto& c) {
+        if (c->app != app) return false;
+        // Its client would otherwise wait for events for ever (the server closes every
+        // application this way before it stops).
+        host_.post(c->window, message_, static_cast<std::uint32_t>(c->index),
+                   mapx::kShutdownLParam);
+        return true;
+    });
 }
 
 std::int32_t Core::send_event(UdAppHandle* app, const KntEvent& event) {

@@ -46,7 +46,8 @@ public:
     // Serves the request waiting in the area; the area may change under it at any moment.
     void serve(mapx::RequestArea& area);
     std::int32_t send_event(UdAppHandle* app, const KntEvent& event);
-    // The server forgets the application: its connections go, without message or UdCtlClose.
+    // The server forgets the application: its connections go, without UdCtlClose; each
+    // client is told as at shutdown.
     void close_app(UdAppHandle* app);
     // Tells every connected window that the driver stops and drops every connection.
     void shut_down();
