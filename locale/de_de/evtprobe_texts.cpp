@@ -21,8 +21,9 @@ constexpr KntTextEntry kTexts[] = {
     {37, "Gerätetyp 6"},
     {38, "Tasten: gedrückt gehalten %s, vorher %s, gedrückt %s, losgelassen %s (Periode %s)"},
     {39, "Bewegung: Tx %s  Ty %s  Tz %s  Rx %s  Ry %s  Rz %s (Periode %s)"},
-    {40, "Bewegung und Tasten: Tx %s  Ty %s  Tz %s  Rx %s  Ry %s  Rz %s (Periode %s); Tasten: "
-         "gehalten %s, vorher %s, gedrückt %s, losgelassen %s"},
+    {40,
+     "Bewegung und Tasten: Tx %s  Ty %s  Tz %s  Rx %s  Ry %s  Rz %s (Periode %s); Tasten: "
+     "gehalten %s, vorher %s, gedrückt %s, losgelassen %s"},
     {41, "Null: Tx %s  Ty %s  Tz %s  Rx %s  Ry %s  Rz %s (Periode %s)"},
     {42, "Gerätemeldung: %s"},
     {43, "Außerhalb des Datenstroms %s: %s"},
@@ -32,6 +33,21 @@ constexpr KntTextEntry kTexts[] = {
     {47, "Ereignis vom Typ 9"},
     {48, "Unbekanntes Ereignis vom Typ %s"},
     {49, "Build"},
+    {50, "Kinetra-Ereignistest"},
+    {51, "Treiber:"},
+    {52, "Datum:"},
+    {53, "Nur die stärkste Achse"},
+    {54, "Alle Achsen"},
+    {55, "&Gerät..."},
+    {56, "&Leeren"},
+    {57, "&Schließen"},
+    {58, "Kinetra-Gerät"},
+    {59, "Gerätetyp:"},
+    {60, "Name:"},
+    {61, "Tasten:"},
+    {62, "Achsen:"},
+    {63, "Piepser:"},
+    {64, "Firmware:"},
 };
 }  // namespace
 

@@ -21,8 +21,9 @@ constexpr KntTextEntry kTexts[] = {
     {37, "Device type 6"},
     {38, "Buttons: current %s, last %s, pressed %s, released %s (period %s)"},
     {39, "Motion: Tx %s  Ty %s  Tz %s  Rx %s  Ry %s  Rz %s (period %s)"},
-    {40, "Motion and buttons: Tx %s  Ty %s  Tz %s  Rx %s  Ry %s  Rz %s (period %s); buttons: "
-         "current %s, last %s, pressed %s, released %s"},
+    {40,
+     "Motion and buttons: Tx %s  Ty %s  Tz %s  Rx %s  Ry %s  Rz %s (period %s); buttons: "
+     "current %s, last %s, pressed %s, released %s"},
     {41, "Zero: Tx %s  Ty %s  Tz %s  Rx %s  Ry %s  Rz %s (period %s)"},
     {42, "Device message: %s"},
     {43, "Out of band %s: %s"},
@@ -32,6 +33,21 @@ constexpr KntTextEntry kTexts[] = {
     {47, "Event of type 9"},
     {48, "Unknown event of type %s"},
     {49, "Build"},
+    {50, "Kinetra event test"},
+    {51, "Driver:"},
+    {52, "Date:"},
+    {53, "Dominant axis only"},
+    {54, "All axes"},
+    {55, "&Device..."},
+    {56, "C&lear"},
+    {57, "&Close"},
+    {58, "Kinetra device"},
+    {59, "Device type:"},
+    {60, "Name:"},
+    {61, "Buttons:"},
+    {62, "Axes:"},
+    {63, "Beeper:"},
+    {64, "Firmware:"},
 };
 }  // namespace
 

@@ -21,8 +21,9 @@ constexpr KntTextEntry kTexts[] = {
     {37, "Type de périphérique 6"},
     {38, "Boutons : enfoncés %s, avant %s, appuyés %s, relâchés %s (période %s)"},
     {39, "Mouvement : Tx %s  Ty %s  Tz %s  Rx %s  Ry %s  Rz %s (période %s)"},
-    {40, "Mouvement et boutons : Tx %s  Ty %s  Tz %s  Rx %s  Ry %s  Rz %s (période %s) ; "
-         "boutons : enfoncés %s, avant %s, appuyés %s, relâchés %s"},
+    {40,
+     "Mouvement et boutons : Tx %s  Ty %s  Tz %s  Rx %s  Ry %s  Rz %s (période %s) ; "
+     "boutons : enfoncés %s, avant %s, appuyés %s, relâchés %s"},
     {41, "Zéro : Tx %s  Ty %s  Tz %s  Rx %s  Ry %s  Rz %s (période %s)"},
     {42, "Message du périphérique : %s"},
     {43, "Hors bande %s : %s"},
@@ -32,6 +33,21 @@ constexpr KntTextEntry kTexts[] = {
     {47, "Événement de type 9"},
     {48, "Événement inconnu de type %s"},
     {49, "Version"},
+    {50, "Test des événements Kinetra"},
+    {51, "Pilote :"},
+    {52, "Date :"},
+    {53, "Axe dominant seulement"},
+    {54, "Tous les axes"},
+    {55, "&Périphérique..."},
+    {56, "&Effacer"},
+    {57, "&Fermer"},
+    {58, "Périphérique Kinetra"},
+    {59, "Type de périphérique :"},
+    {60, "Nom :"},
+    {61, "Boutons :"},
+    {62, "Axes :"},
+    {63, "Bip :"},
+    {64, "Micrologiciel :"},
 };
 }  // namespace
 

@@ -59,8 +59,7 @@ void keep_dominant_axis(KntEvent& event) {
         if (i != largest) *axes[i] = 0;
 }
 
-std::string event_line(const KntEvent& event, const TextSource& texts,
-                       const NumberFormat& number) {
+std::string event_line(const KntEvent& event, const TextSource& texts, const NumberFormat& number) {
     const std::string t[6] = {number_text(event.tx, number), number_text(event.ty, number),
                               number_text(event.tz, number), number_text(event.rx, number),
                               number_text(event.ry, number), number_text(event.rz, number)};
@@ -70,27 +69,28 @@ std::string event_line(const KntEvent& event, const TextSource& texts,
     const std::string pressed = std::to_string(static_cast<std::int32_t>(event.buttonPressed));
     const std::string released = std::to_string(static_cast<std::int32_t>(event.buttonReleased));
     switch (event.type) {
-    case MX_BUTTON_EVENT:
-        return fill(texts, 38, {current, last, pressed, released, period});
-    case MX_MOTION_EVENT:
-        return fill(texts, 39, {t[0], t[1], t[2], t[3], t[4], t[5], period});
-    case MX_COMBO_EVENT:
-        return fill(texts, 40,
-                    {t[0], t[1], t[2], t[3], t[4], t[5], period, current, last, pressed, released});
-    case MX_ZERO_EVENT:
-        return fill(texts, 41, {t[0], t[1], t[2], t[3], t[4], t[5], period});
-    case MX_EXCEPTION_EVENT:
-        return fill(texts, 42, {data_text(event, 4)});
-    case MX_OUT_OF_BAND:
-        return fill(texts, 43, {std::to_string(knt_event_data(event)[0]), data_text(event, 5)});
-    case MX_ORIENTATION_EVENT:
-        return fill(texts, knt_event_orientation(event) == 0 ? 44 : 45, {});
-    case MX_KEYSTROKE_EVENT:
-        return fill(texts, 46, {data_text(event, 4)});
-    case 9:
-        return fill(texts, 47, {});
-    default:
-        return fill(texts, 48, {std::to_string(event.type)});
+        case MX_BUTTON_EVENT:
+            return fill(texts, 38, {current, last, pressed, released, period});
+        case MX_MOTION_EVENT:
+            return fill(texts, 39, {t[0], t[1], t[2], t[3], t[4], t[5], period});
+        case MX_COMBO_EVENT:
+            return fill(
+                texts, 40,
+                {t[0], t[1], t[2], t[3], t[4], t[5], period, current, last, pressed, released});
+        case MX_ZERO_EVENT:
+            return fill(texts, 41, {t[0], t[1], t[2], t[3], t[4], t[5], period});
+        case MX_EXCEPTION_EVENT:
+            return fill(texts, 42, {data_text(event, 4)});
+        case MX_OUT_OF_BAND:
+            return fill(texts, 43, {std::to_string(knt_event_data(event)[0]), data_text(event, 5)});
+        case MX_ORIENTATION_EVENT:
+            return fill(texts, knt_event_orientation(event) == 0 ? 44 : 45, {});
+        case MX_KEYSTROKE_EVENT:
+            return fill(texts, 46, {data_text(event, 4)});
+        case 9:
+            return fill(texts, 47, {});
+        default:
+            return fill(texts, 48, {std::to_string(event.type)});
     }
 }
 
@@ -117,9 +117,9 @@ std::string version_line(const UdDriverVersion& version, const TextSource& texts
 }
 
 Date parse_driver_date(std::string_view text) {
-    static constexpr std::string_view kMonths[] = {
-        "January", "February", "March",     "April",   "May",      "June",
-        "July",    "August",   "September", "October", "November", "December"};
+    static constexpr std::string_view kMonths[] = {"January",   "February", "March",    "April",
+                                                   "May",       "June",     "July",     "August",
+                                                   "September", "October",  "November", "December"};
     Date date{1, 12, 1998};
     for (std::size_t i = 0; i < std::size(kMonths); ++i) {
         if (text.find(kMonths[i]) != std::string_view::npos) {

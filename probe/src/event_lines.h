@@ -26,8 +26,7 @@ inline constexpr const char* kNoNameText = "Unknown (no string resource)";
 void keep_dominant_axis(KntEvent& event);
 
 // The list line for an event.
-std::string event_line(const KntEvent& event, const TextSource& texts,
-                       const NumberFormat& number);
+std::string event_line(const KntEvent& event, const TextSource& texts, const NumberFormat& number);
 
 // The name of a device type, with the fallbacks for missing texts.
 std::string device_type_name(std::int32_t type, const TextSource& texts);

@@ -16,7 +16,9 @@ probe::TextSource texts(std::map<int, std::string> table) {
     };
 }
 
-std::optional<std::string> plain(std::int32_t value) { return std::to_string(value); }
+std::optional<std::string> plain(std::int32_t value) {
+    return std::to_string(value);
+}
 
 KntEvent event_of(std::int32_t type) {
     KntEvent event{};
@@ -121,8 +123,13 @@ TEST(EventLines, MissingTextsAndLongNumbersFallBack) {
 }
 
 TEST(EventLines, DeviceTypeNamesAndCanBeepFallBack) {
-    auto all = texts({{23, "unknown"}, {24, "auto"}, {25, "t1"}, {29, "t2"}, {33, "VXT"},
-                      {1, "yes"}, {2, "no"}});
+    auto all = texts({{23, "unknown"},
+                      {24, "auto"},
+                      {25, "t1"},
+                      {29, "t2"},
+                      {33, "VXT"},
+                      {1, "yes"},
+                      {2, "no"}});
     EXPECT_EQ(probe::device_type_name(-1, all), "auto");
     EXPECT_EQ(probe::device_type_name(1, all), "t1");
     EXPECT_EQ(probe::device_type_name(2, all), "t2");
@@ -147,11 +154,10 @@ TEST(EventLines, DriverDate) {
         const char* text;
         int day, month, year;
     } cases[] = {
-        {"Sept 4, 2000", 4, 12, 2000},       // no full month name
-        {"September 4, 2000", 4, 9, 2000},
-        {"NoBlank", 1, 12, 1998},
-        {"May x, 2001", 1, 5, 1998},         // an unreadable day ends the reading
-        {"June 7 2003", 7, 6, 1998},         // no comma: the year keeps its default
+        {"Sept 4, 2000", 4, 12, 2000},  // no full month name
+        {"September 4, 2000", 4, 9, 2000},     {"NoBlank", 1, 12, 1998},
+        {"May x, 2001", 1, 5, 1998},  // an unreadable day ends the reading
+        {"June 7 2003", 7, 6, 1998},  // no comma: the year keeps its default
         {"March 31, 1999 extra", 31, 3, 1999},
     };
     for (const Case& c : cases) {
