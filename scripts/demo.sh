@@ -42,6 +42,7 @@ export KINETRA_RUNTIME_DIR=$work/run KINETRA_PORTS=$work/ports
 export KINETRA_MACHINE_SETTINGS=$work/machine.reg KINETRA_USER_SETTINGS=$work/user.reg
 export KINETRA_USER_PROFILES=$work/profiles KINETRA_MSGBOX_LOG=$work/messages.log
 mkdir -p "$work/ports" "$work/profiles"
+echo "demo: private runtime folder $work"
 state=${XDG_STATE_HOME:-$HOME/.local/state}/kinetra
 log=$suite/kinetra.log
 [ -w "$suite" ] || log=$state/kinetra.log
@@ -62,33 +63,45 @@ if [ -n "$device" ]; then
   ln -s "$device" "$work/ports/com1"
   echo "demo: using the device on $device"
 else
-  feed=$work/moves
-  mkfifo "$feed"
-  "$suite/devsim" --model "$model" --port 1 --ports "$work/ports" "$feed" >"$work/devsim.out" &
+  mkfifo "$work/moves"
+  "$suite/devsim" --model "$model" --port 1 --ports "$work/ports" "$work/moves" >"$work/devsim.out" &
   pids+=($!)
-  if [ "$interactive" = 1 ]; then
-    echo "demo: type simulator lines (devsim --help lists them), Ctrl-C to stop"
-    cat >"$feed" &
-  elif [ "$once" = 1 ]; then
-    { cat "$script"; sleep infinity; } >"$feed" &
-  else
-    { while cat "$script"; do :; done; } >"$feed" &
-  fi
-  pids+=($!)
+  exec 3>"$work/moves"  # held open, so the simulator waits for lines instead of ending
   for _ in $(seq 100); do grep -q "devsim: ready" "$work/devsim.out" 2>/dev/null && break; sleep 0.1; done
   echo "demo: simulated $model on COM1 (devsim, pid ${pids[0]})"
 fi
 
+touch "$work/started"
 "$suite/motiond" -log -com 1 &
 pids+=($!)
 echo "demo: motiond started (pid $!), log: $log"
+# Ready once it has loaded its layers and entered its loop (the server starts a fresh log).
+for _ in $(seq 300); do
+  [ "$log" -nt "$work/started" ] && grep -q "numWaitHdls" "$log" 2>/dev/null && break
+  kill -0 "${pids[-1]}" 2>/dev/null || { echo "demo: motiond ended; see $log" >&2; exit 1; }
+  sleep 0.1
+done
 
 if [ -n "${DISPLAY:-}" ] && [ "$console" = 0 ] && [ -x "$suite/evtprobe" ]; then
-  echo "demo: evtprobe shows the events; close it or press Ctrl-C to stop"
+  echo "demo: evtprobe shows the events while it is in front; close it or press Ctrl-C to stop"
   "$suite/evtprobe" &
 else
   echo "demo: kntmon prints the events; press Ctrl-C to stop"
-  "$suite/kntmon" --wait 20 &
+  "$suite/kntmon" &
 fi
-pids+=($!)
-wait "${pids[-1]}" || true
+viewer=$!
+pids+=($viewer)
+
+if [ -z "$device" ]; then
+  if [ "$interactive" = 1 ]; then
+    echo "demo: type simulator lines (devsim --help lists them); Ctrl-D or Ctrl-C to stop"
+    cat >&3 || true
+    exit 0
+  elif [ "$once" = 1 ]; then
+    cat "$script" >&3
+  else
+    { while cat "$script"; do :; done; } >&3 &
+    pids+=($!)
+  fi
+fi
+wait "$viewer" || true
