@@ -28,13 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t piece = static_cast<std::size_t>(options >> 3) + 1;
     std::size_t at = 0;
-    TextInput pieces([&](std::span<char> out) -> std::ptrdiff_t {
-        std::size_t n = out.size() < piece ? out.size() : piece;
-        if (n > text.size() - at) n = text.size() - at;
-        text.copy(out.data(), n, at);
-        at += n;
-        return static_cast<std::ptrdiff_t>(n);
-    });
+    TextInput pieces(
+        [&](std::span<char> out) -> std::ptrdiff_t {
+            std::size_t n = out.size() < piece ? out.size() : piece;
+            if (n > text.size() - at) n = text.size() - at;
+            text.copy(out.data(), n, at);
+            at += n;
+            return static_cast<std::ptrdiff_t>(n);
+        },
+        64);
     GrScenePtr again =
         ReadDxf(pieces, "fuzz.dxf", options & 1, (options >> 1) & 1, (options >> 2) & 1);
     if (log != first_log || (scene == nullptr) != (again == nullptr)) std::abort();

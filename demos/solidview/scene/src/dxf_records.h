@@ -74,7 +74,7 @@ class BlockArray {
     }
 
   private:
-    static constexpr std::size_t kShift = 12;
+    static constexpr std::size_t kShift = 10;
     static constexpr std::size_t kBlock = std::size_t{1} << kShift;
     std::vector<std::unique_ptr<T[]>> blocks_;
     std::size_t size_ = 0;

@@ -1,5 +1,6 @@
 #include "solidview/text_input.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace solidview {
@@ -12,7 +13,7 @@ TextInput::TextInput(std::string_view memory)
     : data_(memory.data()), end_(memory.size()), eof_(true) {}
 
 TextInput::TextInput(ReadFunction read, std::size_t bufferSize)
-    : read_(std::move(read)), buffer_(bufferSize < 2 * kMaxLine ? 2 * kMaxLine : bufferSize) {
+    : read_(std::move(read)), buffer_(bufferSize < 64 ? 64 : bufferSize) {
     data_ = buffer_.data();
 }
 
@@ -39,7 +40,12 @@ bool TextInput::Refill() {
         pos_ = 0;
         end_ = rest;
     }
-    if (end_ == buffer_.size()) return false;
+    if (end_ == buffer_.size()) {
+        // A line or word longer than the buffer: grow it, up to room for the longest line.
+        if (buffer_.size() > kMaxLine) return false;
+        buffer_.resize(std::min(2 * buffer_.size(), 2 * kMaxLine + 2));
+        data_ = buffer_.data();
+    }
     const std::ptrdiff_t n = read_(std::span<char>(buffer_.data() + end_, buffer_.size() - end_));
     if (n <= 0) {
         eof_ = true;
@@ -51,10 +57,11 @@ bool TextInput::Refill() {
 }
 
 std::optional<std::string_view> TextInput::NextLine() {
+    std::size_t checked = 0;  // bytes after pos_ already known to hold no line feed
     for (;;) {
         const char* start = data_ + pos_;
         const std::size_t avail = end_ - pos_;
-        if (const void* nl = std::memchr(start, '\n', avail)) {
+        if (const void* nl = std::memchr(start + checked, '\n', avail - checked)) {
             const auto len = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
             ++line_;
             if (len > kMaxLine) {  // the same limit whether the text is in memory or streamed
@@ -64,6 +71,7 @@ std::optional<std::string_view> TextInput::NextLine() {
             pos_ += len + 1;
             return std::string_view(start, len);
         }
+        checked = avail;
         if (avail > kMaxLine) {
             stop_ = Stop::LineTooLong;
             ++line_;

@@ -26,6 +26,7 @@ class TextInput {
     enum class Stop { None, End, ReadError, LineTooLong };
 
     explicit TextInput(std::string_view memory);
+    // The buffer grows past `bufferSize` only for a line longer than it.
     explicit TextInput(ReadFunction read, std::size_t bufferSize = 256 * 1024);
     // Streams from the file's current position; the file stays the caller's.
     explicit TextInput(std::FILE* file);
