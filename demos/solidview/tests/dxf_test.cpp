@@ -332,6 +332,29 @@ TEST(DxfFiles, EachEntityHasItsOwnCorners) {
     EXPECT_EQ(solid.numPoints, 3);  // c3 = c4 = (0, 0, 0)
 }
 
+TEST(DxfFiles, CoordinateSpellings) {
+    const std::pair<const char*, float> cases[] = {{"1.5", 1.5f},
+                                                   {"-0.125\r", -0.125f},
+                                                   {"  2", 2},
+                                                   {"+3", 3},
+                                                   {"4.", 4},
+                                                   {".5", 0.5f},
+                                                   {"-.25", -0.25f},
+                                                   {"1e2", 100},
+                                                   {"0.1", 0.1f},
+                                                   {"7 trailing", 7},
+                                                   {"-0", -0.0f},
+                                                   {"3.4028234e38", 3.4028234e38f},
+                                                   {"123456789012345678", 123456789012345678.0f},
+                                                   {"0.000000000000000000001", 1e-21f}};
+    for (const auto& [text, value] : cases) {
+        CaptureDiagnostics log;
+        GrScenePtr scene = Read(Drawing(Groups({{0, "POINT"}, {10, text}})));
+        ASSERT_TRUE(scene) << text << "\n" << log.text();
+        EXPECT_EQ(scene->entities[0].primitives[0].points[0].position[0], value) << text;
+    }
+}
+
 TEST(DxfFiles, MissingFile) {
     CaptureDiagnostics log;
     EXPECT_FALSE(ReadDxf("/nonexistent/drawing.dxf", 0, 0, 0));

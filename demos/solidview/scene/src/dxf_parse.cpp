@@ -49,6 +49,37 @@ const char* NumberStart(std::string_view s) {
     return p;
 }
 
+// The common "[-]digits[.digits]" with at most 15 digits, read exactly as from_chars would:
+// both the digits and the power of ten are exact doubles, so their quotient is the correctly
+// rounded value. Anything else (exponents, blanks, long mantissas) is left to from_chars.
+bool PlainDecimal(std::string_view s, double& out) {
+    static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative) ++i;
+    std::uint64_t mantissa = 0;
+    int digits = 0, decimals = -1;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (++digits > 15) return false;
+            if (decimals >= 0) ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else if (c == '\r') {
+            break;  // the line end of a file written with CR LF
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || (i < s.size() && i + 1 != s.size())) return false;
+    const double value = static_cast<double>(mantissa) / kPow10[decimals < 0 ? 0 : decimals];
+    out = negative ? -value : value;
+    return true;
+}
+
 std::string_view TrimEnd(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
     return s;
@@ -161,6 +192,10 @@ bool Parser::ReadGroup() {
             return true;
         case DXF_FLOAT: {
             double real = 0;
+            if (PlainDecimal(v, real)) {
+                g_.real = static_cast<float>(real);
+                return true;
+            }
             const auto r = std::from_chars(NumberStart(v), v.data() + v.size(), real);
             if (r.ec == std::errc() && std::isfinite(real) &&
                 std::fabs(real) <= std::numeric_limits<float>::max()) {
