@@ -51,14 +51,19 @@ std::vector<Expected> ReadExpected(const fs::path& path) {
     return all;
 }
 
-TEST(EzdxfDrawings, CountsAndBoundsAgreeWithEzdxf) {
-    const fs::path dir =
+struct TempDir {
+    TempDir() { fs::create_directories(path); }
+    ~TempDir() { fs::remove_all(path); }
+    const fs::path path =
         fs::temp_directory_path() / ("solidview_ezdxf_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+};
+
+TEST(EzdxfDrawings, CountsAndBoundsAgreeWithEzdxf) {
+    const TempDir temp;
+    const fs::path& dir = temp.path;
     const int status = knt_test::run(KNT_EZDXF_PYTHON, {KNT_EZDXF_SCRIPT, dir.string()}, {},
                                      std::chrono::seconds(120));
-    if (status == 77) {
-        fs::remove_all(dir);
+    if (status == 77 || status == 127) {  // no ezdxf, or no interpreter at all
         GTEST_SKIP() << "python3-ezdxf is not installed (" KNT_EZDXF_PYTHON
                         " cannot import ezdxf); install it to compare with its reading";
     }
@@ -100,7 +105,6 @@ TEST(EzdxfDrawings, CountsAndBoundsAgreeWithEzdxf) {
         ASSERT_TRUE(again);
         EXPECT_EQ(GrCountScene(*again).points, counts.points);
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace
