@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstring>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "plat/serial.h"
 #include "plat/wait.h"
@@ -56,14 +58,25 @@ void filter_and_dispatch(KntEvent& event, std::int32_t repairedPeriod) {
     dispatch_event(&event);
 }
 
-// The device stopped answering for good (its port hung up): stop waiting on it, once.
-void forget_device_handle() {
+constexpr std::string_view kDeviceLostLine =
+    "UdCtl: Device connection lost, no longer waiting on the device.\n";
+
+// The device stopped answering for good: stop waiting on it, saying why once.
+void forget_device_handle(std::string_view why = kDeviceLostLine) {
     Server& s = server();
     if (s.deviceHandleCount == 0) return;
-    s.log.write("UdCtl: Device connection lost, no longer waiting on the device.\n");
+    s.log.write(why);
     for (std::size_t i = 1; i < s.waitHandleCount; ++i) s.waitHandles[i - 1] = s.waitHandles[i];
     --s.waitHandleCount;
     s.deviceHandleCount = 0;
+}
+
+// A layer that fails its parse (UD_ERROR, UD_INTERNAL_ERROR or a code the contract does not
+// give a parse) would fail it again on every call: it counts as a lost device.
+void forget_failed_device(std::int32_t result) {
+    const std::string line = "UdCtl: Device layer failed to parse (status " +
+                             std::to_string(result) + "), no longer waiting on the device.\n";
+    forget_device_handle(line);
 }
 
 void device_pass() {
@@ -77,7 +90,11 @@ void device_pass() {
             forget_device_handle();
             return;
         }
-        if (result != UD_IS_EVENT) continue;
+        if (result == UD_SKIP_EVENT || result == UD_NOT_EVENT) continue;
+        if (result != UD_IS_EVENT) {
+            forget_failed_device(result);
+            return;
+        }
         KntEvent& event = l.event;
         if (is_motion_type(event.type) && event.period < 1) {
             s.log.write("UdCtl: Motion event from Dev layer has a zero period:\n");

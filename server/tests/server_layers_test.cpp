@@ -84,6 +84,29 @@ TEST_F(Layers, FirstWorkingDeviceLayerIsTaken) {
         "g_good.so UdDevClose", "g_good.so UdDevTerm"}));
 }
 
+// A device layer whose parse fails is dropped like a lost device instead of being asked again
+// and again: the server keeps serving its applications.
+TEST_F(Layers, ADeviceLayerThatFailsItsParseIsNoLongerWaitedOn) {
+    for (const int status : {UD_ERROR, UD_INTERNAL_ERROR}) {
+        SCOPED_TRACE(status);
+        knt_test::IsolatedEnv own_env;
+        ServerDir dir{own_env};
+        dir.add_test_layer("UdDev", "test_device", "device.so",
+                           "parse=" + std::to_string(status) + "\n");
+        dir.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\n");
+        dir.add_test_layer("Velmo", "test_ui", "ui.so");
+        auto process = dir.start({"-log"});
+        const std::string line = "UdCtl: Device layer failed to parse (status " +
+                                 std::to_string(status) + "), no longer waiting on the device.";
+        ASSERT_TRUE(dir.wait_for_log(line)) << dir.log();
+        EXPECT_EQ(dir.command(10, "send 1 0 0 0 0 0 0 0"), UD_OK);
+        EXPECT_EQ(dir.command(10, "shutdown"), 0);
+        EXPECT_EQ(process->wait(), 0);
+        auto log = dir.log_lines();
+        EXPECT_EQ(std::count(log.begin(), log.end(), line), 1);
+    }
+}
+
 TEST_F(Layers, TransportsLoadUpToTenAndRejectedOnesAreLogged) {
     server.add_standard_layers();
     server.add_test_layer("UdTrans", "test_transport", "t00.so", "protocol=11\nhandle=1\nname=Waiting\n");

@@ -66,6 +66,12 @@ Handle serial_input_handle(Handle port);
 enum class SerialArm { completed, pending, lost };
 SerialArm serial_arm(Handle port);
 
+// Makes the input handle signalled once `ms` from now even without input, and serial_arm
+// answer completed from then on until the next serial_read, so that a device layer can end a
+// pause of the device without sleeping in its caller's loop. A later call replaces the
+// wake-up; 0 cancels it. False for a port that is lost or unknown.
+bool serial_wake_after(Handle port, int ms);
+
 // Whether the port hung up (or was closed); an unknown handle counts as lost.
 bool serial_lost(Handle port);
 

@@ -1,11 +1,13 @@
 // A device layer without a port: it reports the types and the device its settings name, can
-// fail its init or open, and records every call. Built without UdDevGetCurrentDeviceInfo when
+// fail its init or open, and records every call. With "parse=<status>" its wait handle is
+// always signalled and every parse answers that status. Built without UdDevGetCurrentDeviceInfo when
 // TEST_OMIT_CURRENT_INFO is defined.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "knt/layers.h"
+#include "plat/event.h"
 #include "test_layer.h"
 
 namespace {
@@ -38,6 +40,8 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
     info->versionMajor = 1;
     info->versionMinor = 2;
     info->orientation = 1;
+    if (!test_layer::setting("parse").empty())
+        info->waitHandle = plat::create_event(true, true);
     g_open = true;
     return UD_OK;
 }
@@ -48,7 +52,9 @@ KNT_EXPORT std::int32_t UdDevClose() {
     return UD_OK;
 }
 
-KNT_EXPORT std::int32_t UdDevParse(KntEvent*) { return UD_OK; }
+KNT_EXPORT std::int32_t UdDevParse(KntEvent*) {
+    return static_cast<std::int32_t>(test_layer::number("parse", UD_OK));
+}
 KNT_EXPORT std::int32_t UdDevReset() { return UD_OK; }
 
 KNT_EXPORT std::int32_t UdDevBeep(const char* pattern) {
