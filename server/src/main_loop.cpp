@@ -1,5 +1,7 @@
 // The server's one loop: it waits at once on the serial port, the transports' handles and
 // window messages, turns device input into events and passes them on.
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <span>
@@ -7,6 +9,7 @@
 #include <string_view>
 
 #include "plat/serial.h"
+#include "plat/termination_signals.h"
 #include "plat/wait.h"
 #include "server.h"
 #include "startup_report.h"
@@ -27,6 +30,7 @@ struct LoopState {
     bool firstPass = true;
     std::chrono::steady_clock::time_point lastWake{};
     int timeLeftMs = 0;
+    plat::Handle signals = plat::kNoHandle;
 };
 
 LoopState& loop() {
@@ -163,6 +167,15 @@ void shut_down_from_window(const char* line) {
     terminate_ui_layer();
 }
 
+// A termination signal takes the same way out as the shutdown message: the loop ends and the
+// layers are terminated in order, which gives the port back with its settings.
+void shut_down_on_signal() {
+    const std::string_view name = plat::take_termination_signal();
+    if (name.empty()) return;
+    shut_down_from_window(
+        ("UdCtl: Received " + std::string(name) + ", shutting down.\n").c_str());
+}
+
 }  // namespace
 
 void arm_device_wait() {
@@ -215,6 +228,7 @@ plat::LResult server_window_proc(const plat::Message& message) {
 void run_main_loop() {
     Server& s = server();
     LoopState& l = loop();
+    l.signals = plat::termination_signal_handle();
     while (!s.quit) {
         const bool limited = rate_limited(s.eventsPerSecond);
         const int tickMs = limited ? 1000 / s.eventsPerSecond : 0;
@@ -240,10 +254,14 @@ void run_main_loop() {
             l.firstPass = true;
         }
 
+        // The layers' handles, then the termination signals' (SIGTERM, SIGINT, SIGHUP).
+        std::array<plat::Handle, kMaxWaitHandles + 1> handles{};
+        std::copy_n(s.waitHandles.begin(), s.waitHandleCount, handles.begin());
+        std::size_t handleCount = s.waitHandleCount;
+        if (l.signals != plat::kNoHandle) handles[handleCount++] = l.signals;
         plat::WaitResult woke{plat::WaitStatus::timeout, 0};
         if (!tickNow)
-            woke = plat::wait_for_handles(std::span(s.waitHandles.data(), s.waitHandleCount),
-                                          timeout, true);
+            woke = plat::wait_for_handles(std::span(handles.data(), handleCount), timeout, true);
         arbitrate();
         switch (woke.status) {
             case plat::WaitStatus::timeout:
@@ -254,7 +272,9 @@ void run_main_loop() {
                 }
                 break;
             case plat::WaitStatus::signaled:
-                if (woke.index < s.deviceHandleCount) {
+                if (woke.index == s.waitHandleCount) {
+                    shut_down_on_signal();
+                } else if (woke.index < s.deviceHandleCount) {
                     device_pass();
                     arm_device_wait();
                 } else {

@@ -10,6 +10,7 @@
 #include "plat/locale.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
+#include "plat/termination_signals.h"
 #include "plat/window.h"
 #include "regstore.h"
 #include "server.h"
@@ -231,6 +232,7 @@ int run_server(int argc, char** argv) {
         return kExitNoMessage;
     }
     s.services = make_service_table();
+    plat::termination_signal_handle();  // from here on a signal waits for the loop's shutdown
     s.log.write("UdCtl: initialization successful.\n");
 
     if (int code = load_device_layer(); code != kExitOk) return code;

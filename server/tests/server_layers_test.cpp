@@ -107,6 +107,30 @@ TEST_F(Layers, ADeviceLayerThatFailsItsParseIsNoLongerWaitedOn) {
     }
 }
 
+// SIGTERM, SIGINT and SIGHUP end the server as its shutdown message does: every layer is
+// terminated (the device closed, which gives its port back) and the log says why.
+TEST_F(Layers, TerminationSignalsRunTheOrderlyShutdown) {
+    for (const auto& [number, name] :
+         std::vector<std::pair<int, std::string>>{{15, "SIGTERM"}, {2, "SIGINT"}, {1, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        knt_test::IsolatedEnv own_env;
+        ServerDir dir{own_env};
+        dir.add_standard_layers();
+        auto process = dir.start({"-log"});
+        ASSERT_TRUE(dir.wait_for_log("UdCtl: numWaitHdls: 0 numTransHdls: 0 numDevHdls: 0"))
+            << dir.log();
+        process->kill(number);
+        EXPECT_EQ(process->wait(), 0);
+        auto log = dir.log_lines();
+        EXPECT_NE(std::find(log.begin(), log.end(), "UdCtl: Received " + name + ", shutting down."),
+                  log.end());
+        EXPECT_EQ(log.back(), "UdCtl: Shutdown successful.");
+        for (const char* call : {"device.so UdDevClose", "device.so UdDevTerm",
+                                 "trans10.so UdTransTerm 10", "ui.so VelmoTerm"})
+            EXPECT_EQ(dir.record_count(call), 1u) << call;
+    }
+}
+
 TEST_F(Layers, TransportsLoadUpToTenAndRejectedOnesAreLogged) {
     server.add_standard_layers();
     server.add_test_layer("UdTrans", "test_transport", "t00.so", "protocol=11\nhandle=1\nname=Waiting\n");
