@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -121,6 +122,14 @@ void device_pass() {
     }
 }
 
+// A held axis rescaled to the tick; a short period and a long tick saturate instead of
+// overflowing the 32-bit field.
+std::int32_t scale_axis(std::int32_t value, double factor) {
+    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr double kMin = std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(std::clamp(value * factor, kMin, kMax));
+}
+
 void issue_tick(int tickMs) {
     LoopState& l = loop();
     KntEvent& tick = l.tick;
@@ -136,12 +145,12 @@ void issue_tick(int tickMs) {
         tick.type = MX_MOTION_EVENT;
         tick.period = tickMs;
         const double factor = static_cast<double>(tickMs) / l.held.period;
-        tick.tx = static_cast<std::int32_t>(l.held.tx * factor);
-        tick.ty = static_cast<std::int32_t>(l.held.ty * factor);
-        tick.tz = static_cast<std::int32_t>(l.held.tz * factor);
-        tick.rx = static_cast<std::int32_t>(l.held.rx * factor);
-        tick.ry = static_cast<std::int32_t>(l.held.ry * factor);
-        tick.rz = static_cast<std::int32_t>(l.held.rz * factor);
+        tick.tx = scale_axis(l.held.tx, factor);
+        tick.ty = scale_axis(l.held.ty, factor);
+        tick.tz = scale_axis(l.held.tz, factor);
+        tick.rx = scale_axis(l.held.rx, factor);
+        tick.ry = scale_axis(l.held.ry, factor);
+        tick.rz = scale_axis(l.held.rz, factor);
     }
     filter_and_dispatch(tick, tickMs);
 }
