@@ -10,6 +10,7 @@
 #include "plat/locale.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
+#include "plat/runtime_dir.h"
 #include "plat/termination_signals.h"
 #include "plat/window.h"
 #include "regstore.h"
@@ -106,6 +107,24 @@ int stop_running_server(plat::Window running) {
     return kExitStopFailed;
 }
 
+// Windows, locks and name tables live in the runtime folder; one that belongs to another user
+// (a folder planted in /tmp) or is open to others cannot be used. Say why and what to do.
+int check_runtime_folder() {
+    Server& s = server();
+    std::string why;
+    if (!plat::runtime_dir(&why).empty()) return kExitOk;
+    s.log.writef("UdCtl: Cannot use the runtime folder: %s\n", why.c_str());
+    if (!s.options.quiet)
+        plat::message_box(plat::MsgBox{
+            s.caption,
+            "The Kinetra driver cannot start: its runtime folder cannot be used (" + why +
+                ").\n\nThe folder must belong to you and be closed to other users (mode 0700). "
+                "Remove it or have its owner or an administrator remove it, or set "
+                "KINETRA_RUNTIME_DIR to a folder of your own, then start the driver again.",
+            plat::MsgBoxButtons::ok, plat::MsgBoxIcon::error});
+    return kExitNoWindow;
+}
+
 int shut_down() {
     Server& s = server();
     log_shutdown_banner(s.log, local_now());
@@ -198,6 +217,7 @@ int run_server(int argc, char** argv) {
     }
     s.caption = s.text(56).value_or("motiond");
 
+    if (int code = check_runtime_folder(); code != kExitOk) return code;
     if (plat::Window running = plat::find_window(kWindowClass); running != plat::kNoWindow) {
         if (s.options.shutdown) return stop_running_server(running);
         s.show_text(57);

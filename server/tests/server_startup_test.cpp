@@ -1,10 +1,14 @@
 // motiond run as a user runs it: single instance, "-shutdown", the log and its start-up lines.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <regex>
 
+#include "knt_test/other_user.h"
+#include "knt_test/scoped_env.h"
 #include "server_fixture.h"
 
 namespace {
@@ -30,6 +34,33 @@ TEST_F(Startup, ShutdownWithoutARunningServerFailsQuietlyAndWritesNoLog) {
     EXPECT_EQ(server.run({"-shutdown"}), 255);
     EXPECT_EQ(msgboxes(), "Kinetra Driver\tThe Kinetra driver is not running.\twarning\n");
     EXPECT_FALSE(log_exists());
+}
+
+// A runtime folder that is open to others, or planted by another user, keeps the driver from
+// starting; the message box says why and what to do.
+TEST_F(Startup, AnUnusableRuntimeFolderIsExplainedInAMessageBox) {
+    server.add_standard_layers();
+    const std::string folder = env.root() + "/foreign";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    knt_test::ScopedEnv runtime("KINETRA_RUNTIME_DIR", folder);
+    struct Case {
+        mode_t mode;
+        bool foreign_owner;
+        std::string why;
+    };
+    for (const auto& c : {Case{0755, false, "open to other users"},
+                          Case{0700, true, "owned by another user"}}) {
+        SCOPED_TRACE(c.why);
+        if (c.foreign_owner && !knt_test::other_uid()) continue;  // needs root to give it away
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        if (c.foreign_owner) ASSERT_EQ(::chown(folder.c_str(), *knt_test::other_uid(), -1), 0);
+        std::remove(env.msgbox_log().c_str());
+        EXPECT_EQ(server.run({}), 254);  // -2
+        const std::string boxes = msgboxes();
+        EXPECT_NE(boxes.find(folder + ": " + c.why), std::string::npos) << boxes;
+        EXPECT_NE(boxes.find("KINETRA_RUNTIME_DIR"), std::string::npos) << boxes;
+        EXPECT_NE(boxes.find("\terror\n"), std::string::npos) << boxes;
+    }
 }
 
 TEST_F(Startup, SecondServerLeavesTheFirstRunningAndShutdownStopsIt) {
