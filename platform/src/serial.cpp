@@ -181,6 +181,12 @@ std::string serial_port_path(std::string_view port_name) {
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 
+bool serial_port_present(std::string_view port_name) {
+    const std::string path = serial_port_path(port_name);
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
 Handle serial_open(std::string_view port_name) {
     std::string path = serial_port_path(port_name);
     if (path.empty()) {

@@ -21,6 +21,8 @@ namespace {
 constexpr int kIdleTimeoutMs = 2000;
 constexpr int kZeroPeriodRepair = 50;
 constexpr int kMaxWaitFailures = 10;
+constexpr std::chrono::milliseconds kFirstReopenDelay{1000};
+constexpr std::chrono::milliseconds kLastReopenDelay{30000};
 
 struct LoopState {
     KntEvent event{};  // the device pass's record, reused for every parse
@@ -32,6 +34,9 @@ struct LoopState {
     std::chrono::steady_clock::time_point lastWake{};
     int timeLeftMs = 0;
     plat::Handle signals = plat::kNoHandle;
+    bool deviceLost = false;  // looked for again at nextReopen
+    std::chrono::steady_clock::time_point nextReopen{};
+    std::chrono::milliseconds reopenDelay{};
 };
 
 LoopState& loop() {
@@ -66,14 +71,69 @@ void filter_and_dispatch(KntEvent& event, std::int32_t repairedPeriod) {
 constexpr std::string_view kDeviceLostLine =
     "UdCtl: Device connection lost, no longer waiting on the device.\n";
 
-// The device stopped answering for good: stop waiting on it, saying why once.
-void forget_device_handle(std::string_view why = kDeviceLostLine) {
+// The device stopped answering: stop waiting on it, saying why once. A lost device (its
+// port hung up or went away) is looked for again; a layer that failed is not.
+void forget_device_handle(std::string_view why = kDeviceLostLine, bool look_again = true) {
     Server& s = server();
+    LoopState& l = loop();
     if (s.deviceHandleCount == 0) return;
     s.log.write(why);
     for (std::size_t i = 1; i < s.waitHandleCount; ++i) s.waitHandles[i - 1] = s.waitHandles[i];
     --s.waitHandleCount;
     s.deviceHandleCount = 0;
+    if (!look_again || !s.device.open) return;
+    if (s.device.close) s.device.close();  // gives the hung-up port back
+    l.deviceLost = true;
+    l.reopenDelay = kFirstReopenDelay;
+    l.nextReopen = std::chrono::steady_clock::now() + l.reopenDelay;
+}
+
+// A lost device plugged back in (its port there again, or answering again) is opened and
+// identified by the layer, and waited on again without a restart. While the port is missing
+// it is looked for every kFirstReopenDelay; a port that is there but does not answer is asked
+// again less and less often, since the layer's identification waits for the answer.
+void look_for_lost_device() {
+    Server& s = server();
+    LoopState& l = loop();
+    const auto now = std::chrono::steady_clock::now();
+    if (!l.deviceLost || now < l.nextReopen) return;
+    UdDeviceInfo info{};
+    std::memcpy(info.portName, s.deviceInfo.portName, sizeof info.portName);
+    const std::string_view port(info.portName, strnlen(info.portName, sizeof info.portName));
+    if (!plat::serial_port_present(port)) {
+        l.reopenDelay = kFirstReopenDelay;
+        l.nextReopen = now + l.reopenDelay;
+        return;
+    }
+    if (s.device.open(&info) != UD_OK || info.waitHandle == plat::kNoHandle) {
+        if (s.device.close) s.device.close();
+        l.reopenDelay = std::min(l.reopenDelay * 2, kLastReopenDelay);
+        l.nextReopen = std::chrono::steady_clock::now() + l.reopenDelay;
+        return;
+    }
+    info.deviceName[sizeof info.deviceName - 1] = '\0';
+    info.portName[sizeof info.portName - 1] = '\0';
+    info.firmware[sizeof info.firmware - 1] = '\0';
+    s.deviceInfo = info;
+    for (std::size_t i = s.waitHandleCount; i > 0; --i) s.waitHandles[i] = s.waitHandles[i - 1];
+    s.waitHandles[0] = info.waitHandle;
+    ++s.waitHandleCount;
+    s.deviceHandleCount = 1;
+    l.deviceLost = false;
+    s.log.writef("UdCtl: Device %s (%d) on %s is back, waiting on it again.\n",
+                 s.device_type_name(info.deviceType).c_str(), info.deviceType, info.portName);
+    arm_device_wait();
+}
+
+// The wait's timeout, shortened so that a lost device is looked for on time (with the rate
+// limiter on, the ticks wake the loop often enough).
+int wait_timeout(int timeout) {
+    LoopState& l = loop();
+    if (!l.deviceLost) return timeout;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                          l.nextReopen - std::chrono::steady_clock::now())
+                          .count();
+    return static_cast<int>(std::clamp<long long>(left, 0, timeout));
 }
 
 // A layer that fails its parse (UD_ERROR, UD_INTERNAL_ERROR or a code the contract does not
@@ -81,7 +141,7 @@ void forget_device_handle(std::string_view why = kDeviceLostLine) {
 void forget_failed_device(std::int32_t result) {
     const std::string line = "UdCtl: Device layer failed to parse (status " +
                              std::to_string(result) + "), no longer waiting on the device.\n";
-    forget_device_handle(line);
+    forget_device_handle(line, false);
 }
 
 void device_pass() {
@@ -270,7 +330,8 @@ void run_main_loop() {
         if (l.signals != plat::kNoHandle) handles[handleCount++] = l.signals;
         plat::WaitResult woke{plat::WaitStatus::timeout, 0};
         if (!tickNow)
-            woke = plat::wait_for_handles(std::span(handles.data(), handleCount), timeout, true);
+            woke = plat::wait_for_handles(std::span(handles.data(), handleCount),
+                                          limited ? timeout : wait_timeout(timeout), true);
         arbitrate();
         switch (woke.status) {
             case plat::WaitStatus::timeout:
@@ -304,6 +365,7 @@ void run_main_loop() {
                 pump_messages();
                 break;
         }
+        look_for_lost_device();
     }
 }
 

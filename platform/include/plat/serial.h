@@ -21,6 +21,10 @@ namespace plat {
 // /dev/ttyS<n-1>. Empty for any other name.
 std::string serial_port_path(std::string_view port_name);
 
+// Whether the device behind a port name is there now (a USB adapter plugged in, the port
+// map's link pointing at an existing device). Says nothing about whether it can be opened.
+bool serial_port_present(std::string_view port_name);
+
 enum class SerialParity { none, odd, even };
 
 struct SerialSettings {
