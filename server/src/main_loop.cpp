@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "plat/serial.h"
 #include "plat/termination_signals.h"
+#include "plat/window.h"
 #include "plat/wait.h"
 #include "server.h"
 #include "startup_report.h"
@@ -23,6 +26,7 @@ constexpr int kZeroPeriodRepair = 50;
 constexpr int kMaxWaitFailures = 10;
 constexpr std::chrono::milliseconds kFirstReopenDelay{1000};
 constexpr std::chrono::milliseconds kLastReopenDelay{30000};
+constexpr std::chrono::seconds kWindowCheckPeriod{2};
 
 struct LoopState {
     KntEvent event{};  // the device pass's record, reused for every parse
@@ -37,6 +41,8 @@ struct LoopState {
     bool deviceLost = false;  // looked for again at nextReopen
     std::chrono::steady_clock::time_point nextReopen{};
     std::chrono::milliseconds reopenDelay{};
+    std::chrono::steady_clock::time_point nextWindowCheck{};
+    bool windowMissing = false;
 };
 
 LoopState& loop() {
@@ -236,6 +242,28 @@ void shut_down_from_window(const char* line) {
     terminate_ui_layer();
 }
 
+// The runtime folder emptied under the server (a temporary-file cleaner, a logout) takes its
+// window with it: applications can no longer find the server and a second one could start.
+// Seen twice in a row (a passing failure to read the folder is no reason to stop), the server
+// shuts down in order instead of running on unreachable.
+void check_own_window() {
+    Server& s = server();
+    LoopState& l = loop();
+    const auto now = std::chrono::steady_clock::now();
+    if (now < l.nextWindowCheck) return;
+    l.nextWindowCheck = now + kWindowCheckPeriod;
+    if (plat::find_window(kServerWindowClass) == s.window) {
+        l.windowMissing = false;
+        return;
+    }
+    if (!std::exchange(l.windowMissing, true)) return;
+    std::fprintf(stderr,
+                 "motiond: the runtime folder was emptied or taken over while the driver ran; "
+                 "it shuts down (start it again)\n");
+    shut_down_from_window(
+        "UdCtl: The server window is gone from the runtime folder, shutting down.\n");
+}
+
 // A termination signal takes the same way out as the shutdown message: the loop ends and the
 // layers are terminated in order, which gives the port back with its settings.
 void shut_down_on_signal() {
@@ -366,6 +394,7 @@ void run_main_loop() {
                 break;
         }
         look_for_lost_device();
+        check_own_window();
     }
 }
 

@@ -20,7 +20,7 @@
 namespace motiond {
 namespace {
 
-constexpr const char* kWindowClass = "Kinetra Driver Class";
+constexpr const char* kWindowClass = kServerWindowClass;
 constexpr const char* kWindowTitle = "Kinetra Driver Window";
 constexpr const char* kShutdownMessage = "KinetraShutdown";
 constexpr const char* kResourceFile = "motiond.so";
@@ -238,7 +238,8 @@ int run_server(int argc, char** argv) {
         s.log.write("UdCtl: Unable to find a resource DLL, continuing.\n");
 
     plat::register_window_class(kWindowClass, server_window_proc);
-    if (plat::create_window(kWindowClass, kWindowTitle) == plat::kNoWindow) {
+    s.window = plat::create_window(kWindowClass, kWindowTitle);
+    if (s.window == plat::kNoWindow) {
         s.show_text(8);
         s.log.write("UdCtl: Could not create window.\n");
         s.resources = knt::ResourceLibrary{};

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -61,6 +62,27 @@ TEST_F(Startup, AnUnusableRuntimeFolderIsExplainedInAMessageBox) {
         EXPECT_NE(boxes.find("KINETRA_RUNTIME_DIR"), std::string::npos) << boxes;
         EXPECT_NE(boxes.find("\terror\n"), std::string::npos) << boxes;
     }
+}
+
+// A cleaner empties the runtime folder under a running server: instead of running on where no
+// application can reach it, the server notices, shuts down in order, and a new one can start.
+TEST_F(Startup, AServerWhoseRuntimeFolderIsEmptiedShutsDownInOrder) {
+    server.add_standard_layers();
+    auto first = server.start({"-log"});
+    ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized."));
+    std::filesystem::remove_all(env.runtime_dir());
+    ASSERT_EQ(first->wait(), 0);
+    auto log = server.log_lines();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "UdCtl: The server window is gone from the runtime folder, shutting down."),
+              log.end());
+    EXPECT_EQ(log.back(), "UdCtl: Shutdown successful.");
+    EXPECT_EQ(server.record_count("device.so UdDevTerm"), 1u);
+
+    auto second = server.start({"-log"});
+    ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized."));
+    EXPECT_EQ(server.command(10, "shutdown"), 0);
+    EXPECT_EQ(second->wait(), 0);
 }
 
 TEST_F(Startup, SecondServerLeavesTheFirstRunningAndShutdownStopsIt) {
