@@ -100,8 +100,8 @@ void remove_stray_copies(const std::string& dir, const std::string& name) {
     while (const dirent* entry = ::readdir(stream.get())) {
         const std::string_view entry_name = entry->d_name;
         if (entry_name.substr(0, prefix.size()) != prefix) continue;
-        UniqueFd fd(::openat(dir_fd.get(), entry->d_name,
-                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        UniqueFd fd(
+            ::openat(dir_fd.get(), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info {};
         if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
             info.st_uid != ::geteuid())
@@ -128,8 +128,8 @@ FileStatus create_temp(const std::string& target, mode_t mode, std::string* temp
         std::string suffix;
         if (!random_suffix(&suffix)) return fail_errno(errno, error, "getrandom");
         *temp = target + std::string(kTempInfix) + suffix;
-        UniqueFd file(::open(temp->c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        UniqueFd file(
+            ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (!file) {
             if (errno == EEXIST) continue;
             return fail_errno(errno, error, *temp);
@@ -177,14 +177,14 @@ FileStatus read_regular_file(const std::string& path, std::size_t max_size, std:
     return FileStatus::ok;
 }
 
-FileStatus write_file_atomically(const std::string& path, std::string_view text,
-                                 unsigned new_mode, std::string* error) {
+FileStatus write_file_atomically(const std::string& path, std::string_view text, unsigned new_mode,
+                                 std::string* error) {
     std::string target;
     if (FileStatus status = resolve_target(path, &target, error); status != FileStatus::ok)
         return status;
     // A new file gets `new_mode` less the umask at its creation; a replaced one keeps its bits.
     std::optional<mode_t> keep_mode;
-    if (struct stat info {}; ::stat(target.c_str(), &info) == 0) keep_mode = info.st_mode & 07777;
+    if (struct stat info{}; ::stat(target.c_str(), &info) == 0) keep_mode = info.st_mode & 07777;
 
     const std::string dir = directory_of(target);
     remove_stray_copies(dir, name_of(target));
@@ -195,8 +195,7 @@ FileStatus write_file_atomically(const std::string& path, std::string_view text,
         status != FileStatus::ok)
         return status;
     if (!write_all(fd.get(), text) || (keep_mode && ::fchmod(fd.get(), *keep_mode) != 0) ||
-        ::fsync(fd.get()) != 0 ||
-        ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::fsync(fd.get()) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
         const int code = errno;
         ::unlink(temp.c_str());
         return fail_errno(code, error, temp);

@@ -185,8 +185,7 @@ RegStatus lock_root(const std::string& lock_path, UniqueFd* lock) {
     lock->reset(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!*lock) return fail_errno(errno, lock_path);
     struct stat info {};
-    if (::fstat(lock->get(), &info) == 0 && info.st_uid == ::geteuid() &&
-        (info.st_mode & 077) != 0)
+    if (::fstat(lock->get(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
         ::fchmod(lock->get(), 0600);  // made open to others by an older version
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     auto pause = std::chrono::milliseconds(1);

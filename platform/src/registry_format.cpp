@@ -121,7 +121,8 @@ class Parser {
         std::string path;
         if (!unescape(text.substr(1, text.size() - 2), &path, error)) return false;
         if (path.empty() || !split_reg_path(path, &components_)) {
-            *error = "bad key path (empty name, name longer than 255 bytes or more than 512 levels)";
+            *error =
+                "bad key path (empty name, name longer than 255 bytes or more than 512 levels)";
             return false;
         }
         current_ = &doc_->ensure(components_);

@@ -24,11 +24,11 @@ void on_signal(int number) {
 }
 
 class SignalPipe final : public detail::WaitObject {
-public:
+  public:
     explicit SignalPipe(detail::UniqueFd read_end) : read_end_(std::move(read_end)) {}
     int fd() const override { return read_end_.get(); }
 
-private:
+  private:
     detail::UniqueFd read_end_;
 };
 

@@ -13,8 +13,8 @@
 
 #include "plat/serial.h"
 #include "plat/termination_signals.h"
-#include "plat/window.h"
 #include "plat/wait.h"
+#include "plat/window.h"
 #include "server.h"
 #include "startup_report.h"
 
@@ -136,8 +136,8 @@ void look_for_lost_device() {
 int wait_timeout(int timeout) {
     LoopState& l = loop();
     if (!l.deviceLost) return timeout;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                          l.nextReopen - std::chrono::steady_clock::now())
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(l.nextReopen -
+                                                                   std::chrono::steady_clock::now())
                           .count();
     return static_cast<int>(std::clamp<long long>(left, 0, timeout));
 }
@@ -269,8 +269,7 @@ void check_own_window() {
 void shut_down_on_signal() {
     const std::string_view name = plat::take_termination_signal();
     if (name.empty()) return;
-    shut_down_from_window(
-        ("UdCtl: Received " + std::string(name) + ", shutting down.\n").c_str());
+    shut_down_from_window(("UdCtl: Received " + std::string(name) + ", shutting down.\n").c_str());
 }
 
 }  // namespace

@@ -11,9 +11,8 @@ extern "C" {
 
 UdAppHandle* ctl_open(const char* name, std::int32_t mode, UdConnectRequest* request,
                       std::int32_t protocol, std::int32_t* status) {
-    return knt::guarded<UdAppHandle*>(nullptr, [&] {
-        return open_application(name, mode, request, protocol, status);
-    });
+    return knt::guarded<UdAppHandle*>(
+        nullptr, [&] { return open_application(name, mode, request, protocol, status); });
 }
 
 std::int32_t ctl_close(UdAppHandle* app, std::int32_t protocol) {

@@ -74,8 +74,9 @@ TEST_F(ServerLogTest, UnwritableFolderMovesTheLogToTheStateFolder) {
     EXPECT_TRUE(log.enabled());
     EXPECT_EQ(log.path(), state + "/kinetra/kinetra.log");
     EXPECT_EQ(knt_test::read_file(state + "/kinetra/kinetra.log"), "x\ny\n");
-    EXPECT_EQ(said, "motiond: " + dir.path() + "/missing/dir/kinetra.log cannot be written; the log is " +
-                        state + "/kinetra/kinetra.log\n");
+    EXPECT_EQ(said, "motiond: " + dir.path() +
+                        "/missing/dir/kinetra.log cannot be written; the log is " + state +
+                        "/kinetra/kinetra.log\n");
     struct stat info {};
     ASSERT_EQ(::stat((state + "/kinetra").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -107,8 +108,8 @@ TEST_F(ServerLogTest, ControlBytesAreEscapedAndFloodsOfOneKindAreCut) {
     const auto burst = static_cast<std::size_t>(motiond::ServerLog::kBurst);
     EXPECT_EQ(lines.size(), burst + 3);
     EXPECT_EQ(lines[burst], "UdCtl: another kind");
-    EXPECT_EQ(lines[burst + 1], "UdCtl: " + std::to_string(1001 - burst) +
-                                    " similar lines left out (too many).");
+    EXPECT_EQ(lines[burst + 1],
+              "UdCtl: " + std::to_string(1001 - burst) + " similar lines left out (too many).");
     EXPECT_EQ(lines[burst + 2], "UdDev: Unknown packet last");
 }
 

@@ -163,8 +163,10 @@ TEST_F(Pipeline, AnUnpluggedDeviceIsOpenedAgainWhenPluggedBack) {
     sim->play("motion 1 2 3 4 5 6 20\n");
     ASSERT_TRUE(wait_received(1));
     sim->play("unplug 1500\n");
-    ASSERT_TRUE(server.wait_for_log("UdCtl: Device connection lost, no longer waiting on the device."));
-    const std::string back = "UdCtl: Device Gyrovista 1400 VXT (13) on COM1: is back, waiting on it again.";
+    ASSERT_TRUE(
+        server.wait_for_log("UdCtl: Device connection lost, no longer waiting on the device."));
+    const std::string back =
+        "UdCtl: Device Gyrovista 1400 VXT (13) on COM1: is back, waiting on it again.";
     ASSERT_TRUE(server.wait_for_log(back)) << server.log();
     sim->play("motion 7 0 0 0 0 -7 20\n");
     ASSERT_TRUE(wait_received(2)) << server.log();

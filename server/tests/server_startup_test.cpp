@@ -49,8 +49,8 @@ TEST_F(Startup, AnUnusableRuntimeFolderIsExplainedInAMessageBox) {
         bool foreign_owner;
         std::string why;
     };
-    for (const auto& c : {Case{0755, false, "open to other users"},
-                          Case{0700, true, "owned by another user"}}) {
+    for (const auto& c :
+         {Case{0755, false, "open to other users"}, Case{0700, true, "owned by another user"}}) {
         SCOPED_TRACE(c.why);
         if (c.foreign_owner && !knt_test::other_uid()) continue;  // needs root to give it away
         ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);

@@ -1,8 +1,8 @@
 #include "kntdev/layer.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
-#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>

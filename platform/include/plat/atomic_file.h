@@ -29,7 +29,7 @@ FileStatus read_regular_file(const std::string& path, std::size_t max_size, std:
 //   are refused); the target keeps its permission bits. A new file gets `new_mode` less the
 //   umask.
 // - Temporary files of the same target left by writers that died are removed.
-FileStatus write_file_atomically(const std::string& path, std::string_view text,
-                                 unsigned new_mode, std::string* error);
+FileStatus write_file_atomically(const std::string& path, std::string_view text, unsigned new_mode,
+                                 std::string* error);
 
 }  // namespace plat

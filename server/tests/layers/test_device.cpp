@@ -1,7 +1,7 @@
 // A device layer without a port: it reports the types and the device its settings name, can
 // fail its init or open, and records every call. With "parse=<status>" its wait handle is
-// always signalled and every parse answers that status. Built without UdDevGetCurrentDeviceInfo when
-// TEST_OMIT_CURRENT_INFO is defined.
+// always signalled and every parse answers that status. Built without UdDevGetCurrentDeviceInfo
+// when TEST_OMIT_CURRENT_INFO is defined.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,8 +40,7 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
     info->versionMajor = 1;
     info->versionMinor = 2;
     info->orientation = 1;
-    if (!test_layer::setting("parse").empty())
-        info->waitHandle = plat::create_event(true, true);
+    if (!test_layer::setting("parse").empty()) info->waitHandle = plat::create_event(true, true);
     g_open = true;
     return UD_OK;
 }

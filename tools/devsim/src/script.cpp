@@ -122,9 +122,9 @@ bool parse_command(std::string_view line, Command& command, std::string& error) 
         std::size_t min_numbers, max_numbers;
     };
     constexpr Verb numeric[] = {
-        {"motion", Kind::motion, 6, 7}, {"zero", Kind::zero, 0, 1},
+        {"motion", Kind::motion, 6, 7},    {"zero", Kind::zero, 0, 1},
         {"buttons", Kind::buttons, 0, 12}, {"pause", Kind::pause, 1, 1},
-        {"partial", Kind::partial, 1, 1}, {"unplug", Kind::unplug, 1, 1},
+        {"partial", Kind::partial, 1, 1},  {"unplug", Kind::unplug, 1, 1},
     };
     for (const auto& v : numeric) {
         if (verb != v.name) continue;
