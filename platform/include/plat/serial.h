@@ -21,6 +21,10 @@ namespace plat {
 // /dev/ttyS<n-1>. Empty for any other name.
 std::string serial_port_path(std::string_view port_name);
 
+// The port map's own entry for "COMn" or "COMn:" (a link or file comN, even one whose target is
+// gone); empty when the map has none, so a program can offer only the ports the map names.
+std::string serial_port_map_entry(std::string_view port_name);
+
 // Whether the device behind a port name is there now (a USB adapter plugged in, the port
 // map's link pointing at an existing device). Says nothing about whether it can be opened.
 bool serial_port_present(std::string_view port_name);
