@@ -131,6 +131,32 @@ TEST_F(Layers, TerminationSignalsRunTheOrderlyShutdown) {
     }
 }
 
+// One event a second repeats a motion of period 1 scaled up a thousandfold: the axes saturate
+// instead of overflowing into the opposite direction.
+TEST_F(Layers, RateLimitedTicksSaturateTheirRescaledAxes) {
+    server.add_test_layer("UdDev", "test_device", "device.so", "motion=2000000000\n");
+    server.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\n");
+    server.add_test_layer("Velmo", "test_ui", "ui.so");
+    server_test::OwnWindow app;
+    auto process = server.start({"-log", "-eps", "1"});
+    ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized.")) << server.log();
+    const std::string window = std::to_string(app.id());
+    ASSERT_EQ(server.command(10, "open " + window + " 1 probe"), UD_OK);
+    ASSERT_EQ(server.command(10, "grab " + window + " 1"), UD_OK);
+    const std::string top = " 2147483647";
+    std::string axes = "axes";
+    for (int i = 0; i < 6; ++i) axes += top;
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        for (const auto& line : server.record())
+            if (line.starts_with("trans10.so send probe type 2 ") &&
+                line.find(axes + " period 1000") != std::string::npos)
+                return true;
+        return false;
+    })) << ::testing::PrintToString(server.record()) << server.log();
+    EXPECT_EQ(server.command(10, "shutdown"), 0);
+    EXPECT_EQ(process->wait(), 0);
+}
+
 TEST_F(Layers, TransportsLoadUpToTenAndRejectedOnesAreLogged) {
     server.add_standard_layers();
     server.add_test_layer("UdTrans", "test_transport", "t00.so", "protocol=11\nhandle=1\nname=Waiting\n");
