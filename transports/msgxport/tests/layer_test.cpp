@@ -131,10 +131,13 @@ TEST_F(MsgxportLayer, CommandsFromApplications) {
     const struct {
         std::uint32_t code, argument;
     } commands[] = {
-        {msgxport::kCommandAnnounce, app}, {msgxport::kCommandAnnounce, hidden()},  // the driver's
-                                                                                    // own window:
-                                                                                    // ignored
-        {msgxport::kCommandBeep, 0},       {msgxport::kCommandStarted, 0},         {12345, app},
+        {msgxport::kCommandAnnounce, app},
+        {msgxport::kCommandAnnounce, hidden()},  // the driver's
+                                                 // own window:
+                                                 // ignored
+        {msgxport::kCommandBeep, 0},
+        {msgxport::kCommandStarted, 0},
+        {12345, app},
     };
     for (const auto& c : commands)
         ASSERT_TRUE(plat::post_message(hidden(), command, c.code, c.argument));
