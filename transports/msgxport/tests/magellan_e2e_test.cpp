@@ -38,7 +38,7 @@ struct MagellanEndToEnd : ::testing::Test {
         ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized.")) << server.log();
 
         client = std::make_unique<knt_test::Process>(server_test::test_dir() + "/magellan_example",
-                                                     std::vector<std::string>{});
+                                                     std::vector<std::string>{"-beep"});
         ASSERT_TRUE(knt_test::wait_until([&] { return !lines().empty(); }))
             << client->stderr_text();
         std::istringstream ready(lines().front());
@@ -91,6 +91,11 @@ TEST_F(MagellanEndToEnd, ClientReceivesPackedMotionZeroAndButtons) {
             << c.script;
         seen = got.size();
     }
+    // The client's other commands reached the driver too.
+    const std::string log = server.log();
+    EXPECT_NE(log.find("msgxportlog - AppStarts Event Called \n"), std::string::npos);
+    EXPECT_NE(log.find("msgxportlog - App requested beep \n"), std::string::npos);
+    EXPECT_EQ(log.find("msgxportlog - UdCtlBeep failed"), std::string::npos);
 }
 
 extern "C" void ignore_line(const char*) {}
