@@ -23,7 +23,9 @@ std::vector<unsigned char> script(std::vector<TlKeyEntry> entries) {
     header.count = static_cast<std::uint32_t>(entries.size());
     std::vector<unsigned char> bytes(sizeof header + entries.size() * sizeof(TlKeyEntry));
     std::memcpy(bytes.data(), &header, sizeof header);
-    std::memcpy(bytes.data() + sizeof header, entries.data(), entries.size() * sizeof(TlKeyEntry));
+    if (!entries.empty())
+        std::memcpy(bytes.data() + sizeof header, entries.data(),
+                    entries.size() * sizeof(TlKeyEntry));
     return bytes;
 }
 
