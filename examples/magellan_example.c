@@ -1,12 +1,18 @@
 /* A Magellan client in C: finds the driver's hidden window, announces its own window, then
  * prints every motion and button message it receives, one line each:
- *   ready <window>
+ *   ready <window> <X window, 0 without a display>
  *   motion <tx> <ty> <tz> <rx> <ry> <rz>
  *   press <button>        release <button>
- * It ends when its window is closed (or after -t seconds without any message). */
+ * It ends when its window is closed (or after -t seconds without any message).
+ *
+ * The driver serves the program whose X window is in front, so on a display the example also
+ * shows a small X window of its own, marked with its process id as toolkits do. */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "kntmsg.h"
 
@@ -30,11 +36,31 @@ static void unpack(uint32_t word, int* x, int* y, int* z) {
     *z = field(word >> 22, 10);
 }
 
+/* A window the user can bring to the front; NULL without a display. */
+static Display* show_x_window(Window* shown) {
+    Display* display = XOpenDisplay(NULL);
+    Window window;
+    unsigned long pid = (unsigned long)getpid();
+    *shown = 0;
+    if (!display) return NULL;
+    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 240, 80, 0, 0,
+                                 WhitePixel(display, DefaultScreen(display)));
+    XStoreName(display, window, "Magellan Example");
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, (unsigned char*)&pid, 1);
+    XMapWindow(display, window);
+    XFlush(display);
+    *shown = window;
+    return display;
+}
+
 int main(int argc, char** argv) {
     int idle_seconds = -1, beep = 0, i;
     uint32_t command, motion, press, release;
     knt_window self, driver = 0;
     knt_message m;
+    Display* display;
+    Window x_window;
 
     for (i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "-t") == 0 && i + 1 < argc)
@@ -68,7 +94,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (beep) knt_post_message(driver, command, COMMAND_BEEP, 0);
-    printf("ready %u\n", (unsigned)self);
+    display = show_x_window(&x_window);
+    printf("ready %u %lu\n", (unsigned)self, (unsigned long)x_window);
     fflush(stdout);
 
     for (;;) {
@@ -87,5 +114,6 @@ int main(int argc, char** argv) {
         fflush(stdout);
     }
     knt_destroy_window(self);
+    if (display) XCloseDisplay(display);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "server_fixture.h"
 
 // Last: Xlib's macros would clash with the test framework.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -165,6 +166,34 @@ TEST_F(Keystrokes, PausesLeaveTheLoopFreeAndRefuseASecondSequence) {
     ASSERT_TRUE(wait_keys(6)) << app->stdout_text();
     EXPECT_EQ(describe(keys(), 0), (std::vector<std::string>{"down m -", "up m -", "down n -",
                                                              "up n -", "down z -", "up z -"}));
+}
+
+// Not keys, but the same setting: with two Magellan clients, the one whose X window is in front
+// gets the motion. The C example shows a window of its own for this.
+TEST_F(Keystrokes, MotionGoesToTheMagellanClientInFront) {
+    knt_test::Process example(server_test::test_dir() + "/magellan_example", {});
+    ASSERT_TRUE(knt_test::wait_until([&] { return !example.stdout_text().empty(); }));
+    std::istringstream ready(example.stdout_text());
+    std::string word;
+    unsigned long platform_window = 0, x_window = 0;
+    ready >> word >> platform_window >> x_window;
+    ASSERT_EQ(word, "ready");
+    ASSERT_NE(x_window, 0u);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XChangeProperty(display, DefaultRootWindow(display),
+                    XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&x_window), 1);
+    XCloseDisplay(display);
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        return server.log().find("for application: Magellan Example(") != std::string::npos;
+    }));
+
+    sim->play("motion 100 0 0 0 0 0 10\n");
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        return example.stdout_text().find("\nmotion 80 0 0 0 0 0\n") != std::string::npos;
+    })) << example.stdout_text();
+    for (const std::string& line : output()) EXPECT_FALSE(line.starts_with("motion")) << line;
 }
 
 }  // namespace
