@@ -1,6 +1,8 @@
 // The C face of the platform's window messages, for programs written in C.
 #include "kntmsg.h"
 
+#include <chrono>
+
 #include "plat/message.h"
 #include "plat/wait.h"
 #include "plat/window.h"
@@ -55,11 +57,21 @@ int knt_post_message(knt_window window, uint32_t message, uint32_t wparam, uint3
 int knt_get_message(knt_message* out, int timeout_ms) {
     try {
         if (!out) return -1;
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
         plat::Message message;
-        if (!plat::peek_message(message)) {
-            if (plat::wait_for_handles({}, timeout_ms, true).status != plat::WaitStatus::message)
-                return 0;
-            if (!plat::peek_message(message)) return 0;
+        // A wake-up need not bring a message (a peer connecting, a message handled inside the
+        // wait): wait again until one comes or the time is up.
+        while (!plat::peek_message(message)) {
+            int wait_ms = plat::kInfinite;
+            if (timeout_ms >= 0) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+                if (left.count() <= 0) return 0;
+                wait_ms = static_cast<int>(left.count());
+            }
+            if (plat::wait_for_handles({}, wait_ms, true).status == plat::WaitStatus::failed)
+                return -1;
         }
         if (message.message == plat::msg::quit) return -1;
         plat::dispatch_message(message);

@@ -33,8 +33,8 @@ knt_window knt_find_window(const char* class_name);
 int knt_post_message(knt_window window, uint32_t message, uint32_t wparam, uint32_t lparam);
 
 /* Waits at most timeout_ms (-1: no limit) for the next message of the calling thread:
- * 1 with *out filled, 0 when the time ran out, -1 when the thread's loop has ended (its last
- * window was closed). */
+ * 1 with *out filled, 0 when the time ran out, -1 when the thread's loop has ended (its window
+ * was closed) or waiting failed. */
 int knt_get_message(knt_message* out, int timeout_ms);
 
 #ifdef __cplusplus

@@ -192,7 +192,8 @@ TEST_F(Keystrokes, MotionGoesToTheMagellanClientInFront) {
     sim->play("motion 100 0 0 0 0 0 10\n");
     ASSERT_TRUE(knt_test::wait_until([&] {
         return example.stdout_text().find("\nmotion 80 0 0 0 0 0\n") != std::string::npos;
-    })) << example.stdout_text();
+    })) << example.stdout_text()
+        << server.log();
     for (const std::string& line : output()) EXPECT_FALSE(line.starts_with("motion")) << line;
 }
 
