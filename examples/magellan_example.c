@@ -49,7 +49,7 @@ static Display* show_x_window(Window* shown) {
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
                     PropModeReplace, (unsigned char*)&pid, 1);
     XMapWindow(display, window);
-    XFlush(display);
+    XSync(display, False);
     *shown = window;
     return display;
 }
