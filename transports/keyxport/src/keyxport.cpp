@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "event_script.h"
 #include "knt/layers.h"
 #include "plat/library.h"
 #include "service_check.h"
@@ -41,15 +42,10 @@ std::string stroke_path() {
 }
 
 std::int32_t play(const KntEvent& event) {
-    const auto data = knt_event_data(event);
-    TlKeyboardEventHeader header;
-    std::memcpy(&header, data.data(), sizeof header);
-    // The event's data area holds at most TL_MAX_EVENT_KEYS entries; a larger count would
-    // make the synthesiser read past the event.
-    if (header.flags != 0 || header.count == 0 || header.count > TL_MAX_EVENT_KEYS)
-        return kMalformedScript;
+    const TlKeyboardEventHeader* script = keyxport::playable_script(event);
+    if (!script) return kMalformedScript;
     // A script refused because another still plays is dropped, as the user pressed too early.
-    state().strokes(reinterpret_cast<const TlKeyboardEventHeader*>(data.data()));
+    state().strokes(script);
     return UD_OK;
 }
 
