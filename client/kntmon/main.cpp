@@ -1,0 +1,147 @@
+// kntmon: connects to the driver like an application and prints every event as one line as it
+// arrives, as text or as one JSON object per line.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "event_format.h"
+#include "mxapp.h"
+#include "plat/handle.h"
+#include "plat/message.h"
+#include "plat/window.h"
+
+namespace {
+
+constexpr char kUsage[] = R"(Usage: kntmon [--json] [--count N] [--exclusive]
+Connects to the Kinetra driver like an application and prints every event of the motion
+controller as one line as it arrives: motion (six axes and period), zero, buttons pressed and
+released, orientation, exceptions.
+
+  --json        one JSON object per line instead of text
+  --count N     stop after N events
+  --exclusive   keep the device even while another connected program is in front
+                (by default kntmon receives events while no connected program is in front)
+  --help        this text
+
+Exit status: 0 after N events or at the end of input; 1 on a usage or library error;
+2 when no driver runs; 3 when the driver stopped while kntmon ran.
+)";
+
+constexpr int kExitError = 1;
+constexpr int kExitNoDriver = 2;
+constexpr int kExitDriverStopped = 3;
+constexpr std::uint32_t kCheckTimer = 1;
+constexpr std::uint32_t kCheckIntervalMs = 1000;
+
+struct Options {
+    kntmon::Format format = kntmon::Format::text;
+    long long count = -1;  // -1: for ever
+    bool exclusive = false;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--json") {
+            options.format = kntmon::Format::json;
+        } else if (arg == "--exclusive") {
+            options.exclusive = true;
+        } else if (arg == "--count" && i + 1 < argc) {
+            std::string_view value = argv[++i];
+            auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), options.count);
+            if (error != std::errc{} || end != value.data() + value.size() || options.count < 1) {
+                std::fprintf(stderr, "kntmon: --count needs a number of events above 0\n");
+                return false;
+            }
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else {
+            std::fprintf(stderr, "kntmon: unknown option %s\n%s", argv[i], kUsage);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reports a failed call; the exit status it calls for.
+int report(const char* what, std::int32_t status) {
+    if (status == MX_NO_LIBRARY) {
+        std::fprintf(stderr, "kntmon: the client library mxappdll.so could not be loaded\n");
+        return kExitError;
+    }
+    if (status == MX_NO_DRIVER) {
+        std::fprintf(stderr, "kntmon: no Kinetra driver is running (start motiond first)\n");
+        return kExitNoDriver;
+    }
+    const char* text = KntErrorString(status);
+    std::fprintf(stderr, "kntmon: %s failed: %s (%d)\n", what, text ? text : "", status);
+    return kExitError;
+}
+
+int monitor(const Options& options, plat::Window window) {
+    if (std::int32_t status = MxInitialize(); status != MX_OK) return report("MxInitialize", status);
+    MxOpenData open{};
+    MxOpenWinInit(&open, window);
+    const MxHandle handle = MxOpen("kntmon", -1, 0, 1, &open);
+    if (handle == 0) return report("MxOpen", mxErrorVal);
+    MxSetUiMode(handle, -1);
+    MxGrabDevice(handle, options.exclusive ? 1 : 0);  // refused while another program holds it
+    plat::set_timer(window, kCheckTimer, kCheckIntervalMs);
+
+    int exitCode = 0;
+    long long printed = 0;
+    plat::Message message;
+    MxMessageData data{};
+    MxEvent event{};
+    kntmon::ButtonTracker buttons;
+    while (printed != options.count && plat::get_message(message)) {
+        MxGetEventWinInit(&data, message.message, message.wparam, message.lparam);
+        const std::int32_t result = MxGetEvent(handle, 0, &data, &event);
+        if (result == MX_IS_EVENT) {
+            buttons.complete(event);
+            std::string line = kntmon::format_event(event, options.format) + "\n";
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fflush(stdout);
+            ++printed;
+        } else if (result == MX_NO_DRIVER) {
+            std::fprintf(stderr, "kntmon: the driver shut down\n");
+            exitCode = kExitDriverStopped;
+            break;
+        } else if (result == MX_NOT_EVENT && message.message == plat::msg::timer) {
+            // A driver that was killed sends nothing: look for it now and then.
+            if (MxGetNumDevices() < 0 && mxErrorVal == MX_NO_DRIVER) {
+                std::fprintf(stderr, "kntmon: the driver stopped\n");
+                exitCode = kExitDriverStopped;
+                break;
+            }
+        } else if (result != MX_NOT_EVENT && result != MX_SKIP_EVENT) {
+            report("MxGetEvent", result);
+        }
+    }
+    plat::kill_timer(window, kCheckTimer);
+    if (exitCode == 0) MxClose(handle);
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) return kExitError;
+    constexpr char kClass[] = "Kinetra Monitor";
+    plat::register_window_class(kClass, plat::default_window_proc);
+    const plat::Window window = plat::create_window(kClass, "kntmon");
+    if (window == plat::kNoWindow) {
+        std::fprintf(stderr, "kntmon: could not create its message window: %s\n",
+                     std::strerror(plat::last_error()));
+        return kExitError;
+    }
+    const int exitCode = monitor(options, window);
+    MxTerminate();
+    plat::destroy_window(window);
+    return exitCode;
+}
