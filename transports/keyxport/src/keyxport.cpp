@@ -6,8 +6,8 @@
 
 #include "event_script.h"
 #include "knt/layers.h"
+#include "knt/service_check.h"
 #include "plat/library.h"
-#include "service_check.h"
 #include "stroke/script.h"
 
 namespace {
@@ -56,7 +56,10 @@ KNT_EXPORT KntHandle UdTransInit(const UdCtlTable* services, const UdDriverVersi
     try {
         State& s = state();
         *failed = 1;
-        if (!services || !keyxport::check_services(*services)) return 0;
+        if (!services || !services->UdCtlLog ||
+            !knt_check_services(
+                *services, "keyxport: ", "keyxport: Keyboard transport layer initialization\n"))
+            return 0;
         s.services = *services;
         if (version) s.version = *version;
         s.stroke = plat::Library::load(stroke_path());
