@@ -83,7 +83,8 @@ int report(const char* what, std::int32_t status) {
 }
 
 int monitor(const Options& options, plat::Window window) {
-    if (std::int32_t status = MxInitialize(); status != MX_OK) return report("MxInitialize", status);
+    if (std::int32_t status = MxInitialize(); status != MX_OK)
+        return report("MxInitialize", status);
     MxOpenData open{};
     MxOpenWinInit(&open, window);
     const MxHandle handle = MxOpen("kntmon", -1, 0, 1, &open);

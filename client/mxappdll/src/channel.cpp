@@ -55,7 +55,9 @@ std::optional<Channel> Channel::connect(std::int32_t& status) {
     return channel;
 }
 
-Channel::Channel(Channel&& other) noexcept { *this = std::move(other); }
+Channel::Channel(Channel&& other) noexcept {
+    *this = std::move(other);
+}
 
 Channel& Channel::operator=(Channel&& other) noexcept {
     if (this == &other) return *this;
@@ -70,7 +72,9 @@ Channel& Channel::operator=(Channel&& other) noexcept {
     return *this;
 }
 
-Channel::~Channel() { close_handles(); }
+Channel::~Channel() {
+    close_handles();
+}
 
 void Channel::close_handles() {
     for (plat::Handle* handle : {&clientLock_, &driverPoke_, &clientPoke_, &servingLock_}) {
@@ -86,7 +90,8 @@ bool Channel::driver_alive() const {
 void Channel::recover_abandoned() {
     // Its poke still pending: take it back, so the driver does not serve a half-written
     // request. Otherwise the driver may be answering it right now: let that answer pass.
-    if (!plat::wait_for_handle(driverPoke_, 0)) plat::wait_for_handle(clientPoke_, kAbandonedReplyMs);
+    if (!plat::wait_for_handle(driverPoke_, 0))
+        plat::wait_for_handle(clientPoke_, kAbandonedReplyMs);
 }
 
 std::int32_t Channel::call(std::int32_t code, std::span<const std::uint8_t> data, Reply* reply) {
