@@ -1,0 +1,257 @@
+// The shared-memory protocol end to end: motiond with the real device layers, mapxport and a
+// test user-interface layer, the device simulator, and kntmon or requests made here through
+// the client library's request channel. Without a display arbitration gives the events to
+// kntmon once its grab holds (after five rounds without a foreground window).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "channel.h"
+#include "devsim/runner.h"
+#include "fake_services.h"
+#include "knt/mapxport_protocol.h"
+#include "knt_test/scoped_env.h"
+#include "plat/library.h"
+#include "plat/message.h"
+#include "server_fixture.h"
+
+namespace {
+
+using server_test::ServerDir;
+
+std::vector<std::string> lines_of(const knt_test::Process& process) {
+    return server_test::lines_of(process.stdout_text());
+}
+
+struct SharedMemorySuite : ::testing::Test {
+    knt_test::ScopedEnv no_display{"DISPLAY", nullptr};
+    knt_test::IsolatedEnv env;
+    ServerDir server{env};
+    std::unique_ptr<devsim::Runner> sim;
+    std::unique_ptr<knt_test::Process> driver;
+
+    void SetUp() override {
+        sim = std::make_unique<devsim::Runner>(env.root(), "1400");
+        ASSERT_TRUE(sim->ready());
+        server.add_real_device_layers();
+        std::filesystem::create_symlink(knt_test::suite_dir() + "/UdTrans/mapxport.so",
+                                        server.dir() + "/UdTrans/mapxport.so");
+        server.add_test_layer("Velmo", "test_ui", "ui.so");
+    }
+    void TearDown() override {
+        if (driver && driver->running()) {
+            server.run({"-shutdown"});
+            driver->wait();
+        }
+    }
+    void start_driver() {
+        driver = server.start({"-log", "-com", "1"});
+        ASSERT_TRUE(server.wait_for_log("UdCtl: Transport DLL: mapxport.so -- enabled"))
+            << server.log();
+    }
+    std::unique_ptr<knt_test::Process> monitor(const std::vector<std::string>& args = {}) {
+        return std::make_unique<knt_test::Process>(knt_test::suite_dir() + "/kntmon", args);
+    }
+    // Plays motion until the monitor prints it, then one last marker; the number of lines up
+    // to that marker (what follows is the test's own).
+    std::size_t prime(const knt_test::Process& monitor) {
+        EXPECT_TRUE(knt_test::wait_until([&] {
+            sim->play("motion 7 7 7 7 7 7\n");
+            return !lines_of(monitor).empty();
+        }));
+        sim->play("motion 9 9 9 9 9 9\n");
+        std::size_t mark = 0;
+        EXPECT_TRUE(knt_test::wait_until([&] {
+            auto lines = lines_of(monitor);
+            auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("tx=288 ") != std::string::npos;
+            });
+            mark = static_cast<std::size_t>(at - lines.begin()) + 1;
+            return at != lines.end();
+        })) << monitor.stdout_text();
+        return mark;
+    }
+    std::vector<std::string> after(const knt_test::Process& monitor, std::size_t mark,
+                                   std::size_t count) {
+        std::vector<std::string> lines;
+        knt_test::wait_until([&] {
+            lines = lines_of(monitor);
+            return lines.size() >= mark + count;
+        });
+        return std::vector<std::string>(
+            lines.begin() + static_cast<long>(std::min(mark, lines.size())), lines.end());
+    }
+    static std::vector<std::uint8_t> words(std::initializer_list<std::int32_t> values) {
+        std::vector<std::uint8_t> out(values.size() * 4);
+        std::memcpy(out.data(), std::data(values), out.size());
+        return out;
+    }
+    static std::optional<mxclient::Channel> connect() {
+        std::int32_t status = -1;
+        auto channel = mxclient::Channel::connect(status);
+        EXPECT_EQ(status, UD_OK);
+        return channel;
+    }
+    // A request through the channel: the reply's code word and leading word.
+    static std::pair<std::int32_t, std::int32_t> ask(mxclient::Channel& channel, std::int32_t code,
+                                                     const std::vector<std::uint8_t>& data) {
+        mxclient::Reply reply;
+        EXPECT_EQ(channel.call(code, data, &reply), UD_OK);
+        std::int32_t word = 0;
+        if (reply.length >= 4) std::memcpy(&word, reply.data.data(), 4);
+        return {reply.status, word};
+    }
+};
+
+TEST_F(SharedMemorySuite, MonitorPrintsEventsInOrderAsTextAndAsJson) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto text = monitor();
+    const std::size_t mark = prime(*text);
+    sim->play("motion 10 20 30 40 50 -60 25\nzero 16\nbuttons 1\nbuttons\n");
+    auto lines = after(*text, mark, 4);
+    ASSERT_EQ(lines.size(), 4u) << text->stdout_text();
+    EXPECT_EQ(lines[0], "motion tx=320 ty=640 tz=960 rx=1280 ry=1600 rz=-1920 period=25");
+    EXPECT_EQ(lines[1], "zero period=16");
+    EXPECT_TRUE(lines[2].starts_with("button pressed=")) << lines[2];
+    EXPECT_TRUE(lines[2].ends_with(" released=- buttons=" +
+                                   lines[2].substr(15, lines[2].find(' ', 15) - 15)))
+        << lines[2];
+    EXPECT_TRUE(lines[3].starts_with("button pressed=- released=")) << lines[3];
+    EXPECT_TRUE(lines[3].ends_with(" buttons=-")) << lines[3];
+
+    // A second monitor takes over once the first is gone, and stops after its count.
+    text->kill(15);
+    text->wait();
+    auto json = monitor({"--json", "--count", "2"});
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 0 0 1 0 0 0 30\n");
+        return !lines_of(*json).empty();
+    }));
+    sim->play("zero 20\n");
+    EXPECT_EQ(json->wait(), 0) << json->stderr_text();
+    auto objects = lines_of(*json);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0],
+              R"({"type":"motion","tx":0,"ty":0,"tz":32,"rx":0,"ry":0,"rz":0,"period":30})");
+    EXPECT_TRUE(objects[1] == R"({"type":"zero","period":20})" || objects[1] == objects[0])
+        << objects[1];
+}
+
+TEST_F(SharedMemorySuite, MonitorWithoutDriverSaysSoAndFails) {
+    auto alone = monitor();
+    EXPECT_EQ(alone->wait(), 2);
+    EXPECT_EQ(alone->stderr_text(), "kntmon: no Kinetra driver is running (start motiond first)\n");
+}
+
+TEST_F(SharedMemorySuite, RequestsAreAnsweredAndRefusedAsTheProtocolSays) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto channel = connect();
+    ASSERT_TRUE(channel);
+    using Expect = std::pair<std::int32_t, std::int32_t>;
+    EXPECT_EQ(ask(*channel, mapx::kVersionCheck, words({1, 0})), (Expect{1, 0}));
+    EXPECT_EQ(ask(*channel, mapx::kVersionCheck, words({2, 0})), (Expect{1, -1}));
+    EXPECT_EQ(ask(*channel, mapx::kVersionCheck, words({1})), (Expect{-13, 0}));
+    EXPECT_EQ(ask(*channel, 77, {}), (Expect{-14, 0}));
+    EXPECT_EQ(ask(*channel, mapx::kSetDataMode, words({0})), (Expect{-16, 0}));
+    EXPECT_TRUE(server.wait_for_log("mapxport: Memory map underflow error"));
+}
+
+TEST_F(SharedMemorySuite, ShutdownTellsEveryConnectedWindowAndClearsTheStamp) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto channel = connect();
+    ASSERT_TRUE(channel);
+    auto area = plat::SharedMemory::open(mapx::kRequestAreaName);
+    ASSERT_TRUE(area);
+    const auto& stamp = static_cast<const mapx::RequestArea*>(area->data())->stamp;
+    EXPECT_NE(mapx::load(stamp), 0u);
+    server_test::OwnWindow a, b;
+    std::vector<std::int32_t> indices;
+    for (plat::Window window : {a.id(), b.id()}) {
+        std::vector<std::uint8_t> open =
+            words({4, 0x00616161, 0, 0, 1, static_cast<std::int32_t>(window), 0, 0});
+        mxclient::Reply reply;
+        ASSERT_EQ(channel->call(mapx::kOpen, open, &reply), UD_OK);
+        mapx::OpenReply opened{};
+        std::memcpy(&opened, reply.data.data(), sizeof opened);
+        ASSERT_EQ(opened.status, UD_OK);
+        indices.push_back(opened.index);
+    }
+    EXPECT_EQ(server.run({"-shutdown"}), 0);
+    EXPECT_EQ(driver->wait(), 0);
+    const plat::MessageId message = plat::register_message(mapx::kMessageName);
+    std::vector<std::pair<plat::Window, plat::WParam>> told;
+    plat::Message m;
+    knt_test::wait_until([&] {
+        while (plat::peek_message(m))
+            if (m.message == message && m.lparam == mapx::kShutdownLParam)
+                told.emplace_back(m.window, m.wparam);
+        return told.size() >= 2;
+    });
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::pair<plat::Window, plat::WParam>>{
+                        {a.id(), static_cast<plat::WParam>(indices[0])},
+                        {b.id(), static_cast<plat::WParam>(indices[1])}}));
+    EXPECT_EQ(mapx::load(stamp), 0u);
+    EXPECT_EQ(channel->call(mapx::kGetNumDevices, {}, nullptr), UD_NO_DRIVER);
+}
+
+TEST_F(SharedMemorySuite, ASecondDriversLayerIsNotEnabled) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    mapxport_test::fake() = {};
+    plat::Library second = plat::Library::load(knt_test::suite_dir() + "/UdTrans/mapxport.so");
+    auto init = second.function<UdTransInitFn>("UdTransInit");
+    ASSERT_NE(init, nullptr);
+    UdCtlTable table = mapxport_test::fake_table();
+    std::int32_t failed = 0;
+    EXPECT_EQ(init(&table, nullptr, nullptr, nullptr, &failed), plat::kNoHandle);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(mapxport_test::fake().log.back(),
+              "mapxport: Could not get a Kinetra 8.0 wait handle\n");
+    auto channel = connect();  // the first driver still serves
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(ask(*channel, mapx::kGetNumDevices, {}), (std::pair{1, 1}));
+}
+
+TEST_F(SharedMemorySuite, AClientKilledInTheMiddleOfARequestBlocksNobody) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto channel = connect();
+    ASSERT_TRUE(channel);
+    for (const char* mode : {"hold", "pending"}) {
+        SCOPED_TRACE(mode);
+        knt_test::Process stuck(server_test::test_dir() + "/mapxport_stuck_client", {mode});
+        ASSERT_TRUE(knt_test::wait_until([&] { return stuck.stdout_text() == "stuck\n"; }))
+            << stuck.stderr_text();
+        stuck.kill(9);
+        stuck.wait();
+        // The answer is this request's own, not the one the dead client asked for.
+        EXPECT_EQ(ask(*channel, mapx::kGetNumDevices, {}), (std::pair{1, 1}));
+        EXPECT_EQ(ask(*channel, mapx::kTransportParameters, {}), (std::pair{1, 512}));
+    }
+    auto events = monitor();
+    prime(*events);
+}
+
+TEST_F(SharedMemorySuite, ADriverKilledLeavesNothingThatStopsTheNext) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto old = connect();  // holds the request area, with the stamp, past the driver's death
+    ASSERT_TRUE(old);
+    auto events = monitor();
+    prime(*events);
+    driver->kill(9);
+    driver->wait();
+    EXPECT_EQ(old->call(mapx::kGetNumDevices, {}, nullptr), UD_NO_DRIVER);
+    EXPECT_EQ(events->wait(), 3);
+    EXPECT_EQ(events->stderr_text(), "kntmon: the driver stopped\n");
+
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    EXPECT_TRUE(server.wait_for_log(
+        "mapxport: Found the stamp of a driver that ended; serving in its place"));
+    auto channel = connect();
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(ask(*channel, mapx::kVersionCheck, words({1, 0})), (std::pair{1, 0}));
+    auto next = monitor();
+    prime(*next);
+}
+
+}  // namespace
