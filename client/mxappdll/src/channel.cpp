@@ -1,5 +1,6 @@
 #include "channel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -108,7 +109,7 @@ std::int32_t Channel::call(std::int32_t code, std::span<const std::uint8_t> data
     mapx::RequestArea& area = area_of(*area_);
     if (mapx::load(area.stamp) != stamp_) return MX_NO_DRIVER;
     drain(clientPoke_);  // an answer meant for a client that gave up waiting
-    std::memcpy(area.data, data.data(), data.size());
+    std::copy(data.begin(), data.end(), area.data);
     mapx::store(area.length, static_cast<std::uint32_t>(data.size()));
     mapx::store(area.replyWanted, reply ? 1 : 0);
     mapx::store(area.code, code);

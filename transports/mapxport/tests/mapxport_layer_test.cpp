@@ -4,6 +4,7 @@
 // the test's own thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <tuple>
@@ -94,7 +95,7 @@ struct HostedLayer : ::testing::Test {
     Reply request(std::int32_t code, const std::vector<std::uint8_t>& data, bool wanted = true,
                   std::uint32_t length = UINT32_MAX) {
         mapx::RequestArea& a = request_area();
-        std::memcpy(a.data, data.data(), std::min(data.size(), mapx::kDataSize));
+        std::copy_n(data.begin(), std::min(data.size(), mapx::kDataSize), a.data);
         a.length = length == UINT32_MAX ? static_cast<std::uint32_t>(data.size()) : length;
         a.replyWanted = wanted ? 1 : 0;
         a.code = code;
