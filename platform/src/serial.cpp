@@ -145,15 +145,21 @@ constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 
 }  // namespace
 
-std::string serial_port_path(std::string_view port_name) {
+std::string serial_port_map_entry(std::string_view port_name) {
     unsigned number = com_number(port_name);
     if (number == 0) return {};
     const char* map = std::getenv("KINETRA_PORTS");
     std::string entry = std::string(map && *map ? map : "/etc/kinetra/ports") + "/com" +
                         std::to_string(number);
     struct stat info;
-    if (::lstat(entry.c_str(), &info) == 0) return entry;
-    return "/dev/ttyS" + std::to_string(number - 1);
+    return ::lstat(entry.c_str(), &info) == 0 ? entry : std::string();
+}
+
+std::string serial_port_path(std::string_view port_name) {
+    unsigned number = com_number(port_name);
+    if (number == 0) return {};
+    std::string entry = serial_port_map_entry(port_name);
+    return entry.empty() ? "/dev/ttyS" + std::to_string(number - 1) : entry;
 }
 
 Handle serial_open(std::string_view port_name) {

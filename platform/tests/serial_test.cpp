@@ -79,6 +79,9 @@ TEST(SerialPortPath, ResolvesComNamesThroughThePortMap) {
         {"LPT1:", ""},                        {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(plat::serial_port_path(c.name), c.path) << c.name;
+    EXPECT_EQ(plat::serial_port_map_entry("COM3:"), env.ports_dir() + "/com3");
+    EXPECT_EQ(plat::serial_port_map_entry("COM1"), "");  // no entry, whatever /dev holds
+    EXPECT_EQ(plat::serial_port_map_entry("LPT1"), "");
 }
 
 TEST(SerialPort, OpenFailsForMissingBusyAndNonTerminalPorts) {

@@ -1,6 +1,7 @@
 // A program's locale resource library: its numbered texts for one locale.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,10 +24,13 @@ public:
     explicit operator bool() const { return text_ != nullptr; }
     const std::string& path() const { return library_.path(); }
     std::optional<std::string> text(int number) const;
+    // Numbered data (a form, a menu, an icon); nullopt when the library has none.
+    std::optional<std::string> data(int number) const;
 
 private:
     plat::Library library_;
     const char* (*text_)(int) = nullptr;
+    const unsigned char* (*data_)(std::int32_t, std::uint32_t*) = nullptr;
 };
 
 // The locale folders beside a program that hold `tag` (compared ignoring case, as the

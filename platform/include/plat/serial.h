@@ -21,6 +21,10 @@ namespace plat {
 // /dev/ttyS<n-1>. Empty for any other name.
 std::string serial_port_path(std::string_view port_name);
 
+// The port map's own entry for "COMn" or "COMn:" (a link or file comN, even one whose target is
+// gone); empty when the map has none, so a program can offer only the ports the map names.
+std::string serial_port_map_entry(std::string_view port_name);
+
 enum class SerialParity { none, odd, even };
 
 struct SerialSettings {

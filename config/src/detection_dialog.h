@@ -1,0 +1,57 @@
+// The detection dialog (form 117): the present ports, and which device layer finds a device on
+// the selected one. Detection runs on a worker thread, so the dialog stays live while a layer
+// waits for a device that does not answer.
+#pragma once
+
+#include <QDialog>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "device_layers.h"
+#include "ports.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace config {
+
+class Resources;
+
+class DetectionDialog : public QDialog {
+  public:
+    DetectionDialog(const Resources& resources, const PortTable& ports, DeviceLayers& layers,
+                    const std::string& help_page);
+    ~DetectionDialog() override;
+
+    bool ok() const { return built_; }  // false when the resource library lacks the form
+    // After OK: the selected port (0 for COM1) and what was found there.
+    int selected_port() const { return selected_port_; }
+    const std::optional<Detected>& detected() const { return detected_; }
+
+  private:
+    void detect_selected();
+    void start(int port);
+    void finished(int port, std::optional<Detected> found);
+    void set_busy(bool busy);
+
+    const Resources& resources_;
+    const PortTable& ports_;
+    DeviceLayers& layers_;
+    bool built_ = false;
+    QComboBox* combo_ = nullptr;
+    QLabel* device_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPushButton* ok_ = nullptr;
+
+    int selected_port_ = 0;
+    std::optional<Detected> detected_;
+    std::thread worker_;
+    bool running_ = false;
+    int running_port_ = -1;
+    std::optional<int> pending_;  // a port picked while another was being detected
+    bool busy_ = false;           // the wait cursor is shown
+};
+
+}  // namespace config

@@ -1,0 +1,32 @@
+#include "dialog_support.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QKeySequence>
+#include <QShortcut>
+
+#include "plat/shell.h"
+#include "resources.h"
+
+namespace config {
+
+bool build_dialog(QDialog& dialog, const Resources& resources, int number, int help_id,
+                  const std::string& help_page) {
+    if (!resources.build_form(number, &dialog)) return false;
+    auto open_help = [help_page] { plat::shell_open(help_page); };
+    if (auto* help = control<QAbstractButton>(dialog, help_id))
+        QObject::connect(help, &QAbstractButton::clicked, &dialog, open_help);
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), &dialog);
+    QObject::connect(key, &QShortcut::activated, &dialog, open_help);
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    }
+    return true;
+}
+
+QString qtext(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace config

@@ -1,0 +1,77 @@
+#include "locale_choice.h"
+
+#include <cctype>
+
+#include "knt/resource_library.h"
+#include "plat/directory.h"
+
+namespace config {
+namespace {
+
+char upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+std::string first_two_upper(std::string_view text) {
+    std::string out;
+    for (char c : text.substr(0, 2)) out += upper(c);
+    return out;
+}
+
+}  // namespace
+
+bool same_tag(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+std::string locale_tag(const plat::LocaleInfo& locale) {
+    return first_two_upper(locale.language_abbrev) + "_" + first_two_upper(locale.country_abbrev);
+}
+
+std::vector<InstalledLocale> installed_locales() {
+    std::vector<InstalledLocale> locales;
+    for (const plat::LocaleInfo& locale : plat::known_locales()) {
+        std::string tag = locale_tag(locale);
+        if (find_installed(locales, tag)) continue;
+        locales.push_back({tag, locale.number, std::string(locale.native_language)});
+    }
+    return locales;
+}
+
+const InstalledLocale* find_installed(const std::vector<InstalledLocale>& locales,
+                                      std::string_view tag) {
+    for (const InstalledLocale& locale : locales)
+        if (same_tag(locale.tag, tag)) return &locale;
+    return nullptr;
+}
+
+LocaleDecision decide_locale(const LocaleStart& start,
+                             const std::vector<InstalledLocale>& locales) {
+    std::string tag = start.command_line ? *start.command_line
+                      : start.install    ? std::string("en_us")
+                                         : start.stored.value_or("en_us");
+    if (!find_installed(locales, tag)) tag = "en_us";
+    bool installed = find_installed(locales, tag) != nullptr;
+    bool store = installed && (start.command_line || same_tag(tag, start.user_default));
+    return {tag, store};
+}
+
+}  // namespace config
+
+namespace config {
+
+std::vector<LanguageEntry> language_entries(const std::string& program_dir,
+                                            const std::vector<InstalledLocale>& locales) {
+    std::vector<LanguageEntry> entries;
+    for (const std::string& name : plat::list_directory(program_dir, "*_*")) {
+        if (!knt::is_locale_tag(name)) continue;
+        const InstalledLocale* locale = find_installed(locales, name);
+        entries.push_back({name, locale ? locale->language_name : name});
+    }
+    return entries;
+}
+
+}  // namespace config

@@ -1,0 +1,44 @@
+// The configuration program's numbered texts and dialogs, with the built-in English texts that
+// stand in when its resource library lacks an entry.
+#pragma once
+
+#include <string_view>
+
+namespace config {
+
+enum class Text : int {
+    caption = 203,
+    layer_not_loaded = 207,
+    no_layer_found = 208,
+    no_locales_found = 209,
+    select_port = 218,
+    no_device_name = 219,
+    no_device_found = 220,
+    detecting_on = 221,  // "%s %s..." with the port name
+    found_on = 222,      // "%s %s" with the port name
+    detecting = 223,     // shown as "...%s..."
+};
+
+inline constexpr int kDetectionDialog = 117;
+inline constexpr int kLanguageDialog = 119;
+
+// Controls of the forms, by id.
+inline constexpr int kLanguageCombo = 1006;
+inline constexpr int kLanguageHelp = 1005;
+inline constexpr int kPortCombo = 1032;
+inline constexpr int kDeviceText = 1035;
+inline constexpr int kStatusText = 1036;
+inline constexpr int kDetectionHelp = 1010;
+
+std::string_view fallback_text(Text number);
+
+// The fixed message boxes (caption "CONFIG").
+inline constexpr std::string_view kFixedCaption = "CONFIG";
+inline constexpr std::string_view kNeedsAdmin = "This program must be run with Admin privileges";
+inline constexpr std::string_view kResdllFailed = "Config failed on resdll initialization";
+inline constexpr std::string_view kLocaleFailed = "Config failed on locale initialization";
+inline constexpr std::string_view kResourcesFailed = "Config failed loading resources";
+inline constexpr std::string_view kComportFailed = "Config failed on comport initialization";
+inline constexpr std::string_view kRegistryFailed = "Config failed on registry initialization";
+
+}  // namespace config

@@ -1,0 +1,58 @@
+// config_window_shot TITLE FILE: waits (at most a minute) until a window titled TITLE is shown
+// on the display, then saves its picture to FILE as PNG. Used by the screenshot script; drives
+// the suite from outside, so it talks to X11 itself.
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+// After Qt: Xlib's macros (None, Bool, ...) would break Qt's headers.
+#include <X11/Xlib.h>
+
+namespace {
+
+Window find_shown(Display* display, Window parent, const char* title) {
+    Window root_return = 0, parent_return = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        char* name = nullptr;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && XFetchName(display, children[i], &name) && name) {
+            if (std::strcmp(name, title) == 0) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: config_window_shot TITLE FILE\n");
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 1;
+    Window window = 0;
+    for (int i = 0; i < 600 && !window; ++i) {
+        window = find_shown(display, DefaultRootWindow(display), argv[1]);
+        if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    XCloseDisplay(display);
+    if (!window) {
+        std::fprintf(stderr, "config_window_shot: no window \"%s\"\n", argv[1]);
+        return 1;
+    }
+    QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(window);
+    return picture.save(argv[2], "PNG") ? 0 : 1;
+}

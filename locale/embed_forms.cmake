@@ -1,0 +1,15 @@
+# Writes OUTPUT: a C++ table of the numbered forms, menus and icons in FORMS_DIR (files named
+# "<number>.<kind>"), for the locale resource libraries' KntResourceData export.
+file(GLOB forms RELATIVE ${FORMS_DIR} ${FORMS_DIR}/*.ui ${FORMS_DIR}/*.menu ${FORMS_DIR}/*.xpm)
+list(SORT forms)
+set(arrays "")
+set(entries "")
+foreach(form IN LISTS forms)
+  string(REGEX MATCH "^[0-9]+" number ${form})
+  file(READ ${FORMS_DIR}/${form} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND arrays "constexpr unsigned char kForm${number}[] = {${bytes}};\n")
+  string(APPEND entries "    {${number}, kForm${number}, sizeof kForm${number}},\n")
+endforeach()
+file(WRITE ${OUTPUT}.new "// Generated from locale/forms; do not edit.\n#include \"knt/resource_texts.h\"\n\nnamespace {\n${arrays}\nconstexpr KntDataEntry kForms[] = {\n${entries}};\n}  // namespace\n\nKNT_DEFINE_RESOURCE_DATA(kForms)\n")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)

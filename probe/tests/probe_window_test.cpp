@@ -1,0 +1,186 @@
+// evtprobe's windows as a person sees them: the real main window and device dialog under a
+// private X server, connected through the client library to motiond on the simulated device.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "devsim/runner.h"
+#include "forms.h"
+#include "knt_test/isolated_env.h"
+#include "knt_test/xvfb.h"
+#include "probe_window.h"
+#include "server_fixture.h"
+#include "x_focus.h"
+
+namespace {
+
+// One display and one application for every test: Qt keeps its X connection for life.
+struct Desktop {
+    knt_test::Xvfb display;
+    std::unique_ptr<QApplication> application;
+};
+Desktop* desktop() {
+    static Desktop shared;
+    if (!shared.application && shared.display.ok()) {
+        static int argc = 1;
+        static char name[] = "evtprobe_test";
+        static char* argv[] = {name, nullptr};
+        shared.application = std::make_unique<QApplication>(argc, argv);
+    }
+    return &shared;
+}
+
+struct ProbeOnDevice : ::testing::Test {
+    knt_test::IsolatedEnv env;
+    server_test::ServerDir server{env};
+    std::unique_ptr<devsim::Runner> sim;
+    std::unique_ptr<knt_test::Process> driver;
+    knt::ResourceLibrary resources =
+        knt::ResourceLibrary::load(knt_test::suite_dir() + "/en_us/evtprobe.so");
+    std::unique_ptr<probe::ProbeWindow> probe;
+
+    void SetUp() override {
+        ASSERT_TRUE(desktop()->application);
+        ASSERT_TRUE(resources);
+        mxapp::set_library_path_for_testing((knt_test::suite_dir() + "/mxappdll.so").c_str());
+        sim = std::make_unique<devsim::Runner>(env.root(), "1400");
+        ASSERT_TRUE(sim->ready());
+        server.add_real_device_layers();
+        std::filesystem::create_symlink(knt_test::suite_dir() + "/UdTrans/mapxport.so",
+                                        server.dir() + "/UdTrans/mapxport.so");
+        server.add_test_layer("Velmo", "test_ui", "ui.so");
+        driver = server.start({"-log", "-com", "1"});
+        ASSERT_TRUE(server.wait_for_log("UdCtl: Transport DLL: mapxport.so -- enabled"))
+            << server.log();
+        probe = std::make_unique<probe::ProbeWindow>(resources, "unused.htm");
+        ASSERT_TRUE(probe->start());
+        ASSERT_TRUE(
+            server.wait_for_log("UdCtl: Open accepted on protocol 30 for application: "
+                                "evtprobe(evtprobe_window_test)"))
+            << server.log();
+        focus_probe();
+    }
+    void TearDown() override {
+        probe.reset();
+        MxTerminate();
+        if (driver && driver->running()) {
+            server.run({"-shutdown"});
+            driver->wait();
+        }
+    }
+    // No window manager runs: the input focus makes the probe the program in front.
+    void focus_probe() {
+        QWidget* window = probe->main_window();
+        ASSERT_TRUE(knt_test::wait_until([&] {
+            QApplication::processEvents();
+            return window->isVisible();
+        }));
+        ASSERT_TRUE(give_x_focus(window->winId()));
+    }
+    QListWidget* list() { return probe::control<QListWidget>(probe->main_window(), 1007); }
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        for (int i = 0; i < list()->count(); ++i)
+            out.push_back(list()->item(i)->text().toStdString());
+        return out;
+    }
+    // Plays motion until the probe shows it (the focus may take a moment to count), then a
+    // marker; once the marker is shown, everything played before it has arrived: the list is
+    // cleared for the test.
+    void prime() {
+        ASSERT_TRUE(knt_test::wait_until([&] {
+            sim->play("motion 1 1 1 1 1 1\n");
+            for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+            return list()->count() > 0;
+        }));
+        sim->play("motion 3 3 3 3 3 3\n");
+        ASSERT_TRUE(knt_test::wait_until([&] {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            return list()->count() > 0 &&
+                   list()->item(list()->count() - 1)->text().contains("Tx 96.00");
+        }));
+        list()->clear();
+    }
+    bool wait_for_lines(int count) {
+        return knt_test::wait_until([&] {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            return list()->count() >= count;
+        });
+    }
+};
+
+TEST_F(ProbeOnDevice, ListsEventsAsTheyArriveNewestSelected) {
+    ASSERT_NO_FATAL_FAILURE(prime());
+    sim->play("motion 10 -20 30 0 0 5 16\nbuttons 3\nbuttons\nzero\n");
+    ASSERT_TRUE(wait_for_lines(4)) << ::testing::PrintToString(lines());
+    std::vector<std::string> shown = lines();
+    EXPECT_EQ(shown[0],
+              "Motion: Tx 320.00  Ty -640.00  Tz 960.00  Rx 0.00  Ry 0.00  Rz 160.00 "
+              "(period 16.00)");
+    EXPECT_EQ(shown[1].rfind("Buttons: current 8,", 0), 0u) << shown[1];
+    EXPECT_EQ(shown[2].rfind("Buttons: current 0,", 0), 0u) << shown[2];
+    EXPECT_EQ(shown[3].rfind("Zero: Tx 0.00", 0), 0u) << shown[3];
+    EXPECT_EQ(list()->currentRow(), list()->count() - 1);
+}
+
+TEST_F(ProbeOnDevice, DominantAxisAndTheFiftyOneLineWindow) {
+    ASSERT_NO_FATAL_FAILURE(prime());
+    probe::control<QRadioButton>(probe->main_window(), 1005)->click();
+    sim->play("motion -10 0 0 0 0 10 16\n");
+    ASSERT_TRUE(wait_for_lines(1));
+    EXPECT_EQ(lines()[0],
+              "Motion: Tx -320.00  Ty 0.00  Tz 0.00  Rx 0.00  Ry 0.00  Rz 0.00 "
+              "(period 16.00)");
+    std::string script;
+    for (int i = 2; i <= 52; ++i) script += "motion " + std::to_string(i) + " 0 0 0 0 0 16\n";
+    sim->play(script);
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return list()->count() > 0 &&
+               list()->item(list()->count() - 1)->text().contains("1,664.00");
+    })) << ::testing::PrintToString(lines());
+    EXPECT_EQ(list()->count(), 51);
+    EXPECT_TRUE(list()->item(0)->text().contains("Tx 64.00 ")) << lines()[0];
+}
+
+TEST_F(ProbeOnDevice, DriverVersionDateAndDeviceDialog) {
+    QWidget* main = probe->main_window();
+    EXPECT_EQ(probe::control<QLabel>(main, 1009)->text(), "Kinetra Driver (Build 021)");
+    EXPECT_EQ(probe::control<QLabel>(main, 1011)->text(),
+              QLocale().toString(QDate(2000, 12, 4), QLocale::LongFormat));
+
+    // The device layer fills in the firmware text as the device answers its identification
+    // queries after start-up: reopen the dialog until the text has come.
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        if (dialog) dialog->close();
+        dialog = nullptr;
+        QApplication::processEvents();
+        probe::control<QPushButton>(main, 1003)->click();
+        QApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != main && w->isVisible() && probe::control<QLabel>(w, 1016)) dialog = w;
+        return dialog && probe::control<QLabel>(dialog, 1026)->text().contains("1400");
+    }));
+    EXPECT_EQ(probe::control<QLabel>(dialog, 1014)->text(), "13");
+    EXPECT_EQ(probe::control<QLabel>(dialog, 1016)->text(), "Gyrovista 1400 VXT");
+    EXPECT_EQ(probe::control<QLabel>(dialog, 1018)->text(), "12");
+    EXPECT_EQ(probe::control<QLabel>(dialog, 1020)->text(), "6");
+    EXPECT_EQ(probe::control<QLabel>(dialog, 1024)->text(), "Yes");
+    // A second click while the dialog is open opens no other.
+    probe::control<QPushButton>(main, 1003)->click();
+    QApplication::processEvents();
+    int dialogs = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && probe::control<QLabel>(w, 1016)) ++dialogs;
+    EXPECT_EQ(dialogs, 1);
+}
+
+}  // namespace
