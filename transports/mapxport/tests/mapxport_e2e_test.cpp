@@ -6,9 +6,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "fake_services.h"
+// The event types come from the shared records.
+#define MXAPPDLL_EVENT_TYPES_DEFINED
 #include "knt_test/scoped_env.h"
+#include "mxappdll.h"
 #include "plat/library.h"
 #include "plat/message.h"
 #include "suite_fixture.h"
@@ -53,6 +57,58 @@ TEST_F(SharedMemorySuite, MonitorPrintsEventsInOrderAsTextAndAsJson) {
               R"({"type":"motion","tx":0,"ty":0,"tz":32,"rx":0,"ry":0,"rz":0,"period":30})");
     EXPECT_TRUE(objects[1] == R"({"type":"zero","period":20})" || objects[1] == objects[0])
         << objects[1];
+}
+
+TEST_F(SharedMemorySuite, TheLibraryTellsDriverAndDeviceAndDeliversEvents) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    server_test::OwnWindow window;
+    ASSERT_EQ(MxInitialize(), MX_OK);
+    MxOpenData open{};
+    MxOpenWinInit(&open, window.id());
+    const MxHandle handle = MxOpen("library", -1, 0, 1, &open);
+    ASSERT_NE(handle, 0u) << KntErrorVal;
+    EXPECT_EQ(MxSetUiMode(handle, -1), MX_OK);
+    EXPECT_EQ(MxGrabDevice(handle, 1), MX_OK);
+
+    MxDriverInfo driverInfo{};
+    EXPECT_EQ(MxGetDriverInfo(&driverInfo), MX_OK);
+    EXPECT_EQ(std::tuple(driverInfo.major, driverInfo.minor, driverInfo.build),
+              std::tuple(9, 2, 21));
+    EXPECT_STREQ(driverInfo.version, "Kinetra Driver");
+    MxDeviceInfo device{};
+    EXPECT_EQ(MxGetDeviceInfo(handle, &device), MX_OK);
+    EXPECT_EQ(device.deviceType, KNT_DEVICE_NOVA);
+    EXPECT_EQ(device.numButtons, 12);
+    EXPECT_EQ(MxGetDeviceInfo(handle + 1, &device), MX_BAD_HANDLE);  // not ours
+    EXPECT_EQ(MxGetNumDevices(), 1);
+
+    // Events reach the window; the library takes them from the ring in order.
+    std::vector<std::int32_t> seen;
+    MxMessageData data{};
+    MxEvent event{};
+    const auto pump = [&] {
+        plat::Message m;
+        while (plat::peek_message(m)) {
+            MxGetEventWinInit(&data, m.message, m.wparam, m.lparam);
+            if (MxGetEvent(handle, 0, &data, &event) == MX_IS_EVENT) seen.push_back(event.tx);
+        }
+    };
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 1 0 0 0 0 0\n");
+        pump();
+        return !seen.empty();
+    }));
+    seen.clear();
+    sim->play("motion 2 0 0 0 0 0\nmotion 3 0 0 0 0 0\nmotion 4 0 0 0 0 0\n");
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        pump();
+        return std::find(seen.begin(), seen.end(), 4 * 32) != seen.end();
+    }));
+    std::erase(seen, 32);  // priming events still under way
+    EXPECT_EQ(seen, (std::vector<std::int32_t>{64, 96, 128}));
+    EXPECT_EQ(MxClose(handle), MX_OK);
+    EXPECT_TRUE(server.wait_for_log("UdCtl: Closed application library on protocol 30."));
+    MxTerminate();
 }
 
 TEST_F(SharedMemorySuite, MonitorWithoutDriverSaysSoAndFails) {
