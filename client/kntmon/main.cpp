@@ -25,7 +25,7 @@ released, orientation, exceptions.
                 (by default kntmon receives events while no connected program is in front)
   --help        this text
 
-Exit status: 0 after N events or at the end of input; 1 on a usage or library error;
+Exit status: 0 after N events; 1 on a usage or library error;
 2 when no driver runs; 3 when the driver stopped while kntmon ran.
 )";
 

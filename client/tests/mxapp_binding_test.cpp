@@ -8,7 +8,9 @@
 
 namespace {
 
-std::string layer_path(const char* name) { return std::string(KNT_TEST_LIBRARY_DIR "/") + name + ".so"; }
+std::string layer_path(const char* name) {
+    return std::string(KNT_TEST_LIBRARY_DIR "/") + name + ".so";
+}
 
 struct MissingLibrary : ::testing::TestWithParam<const char*> {
     void SetUp() override { mxapp::set_library_path_for_testing(layer_path(GetParam()).c_str()); }
@@ -37,7 +39,12 @@ TEST_P(MissingLibrary, EveryCallFallsBack) {
         {"MxIsKinetraEvent", [] { return std::int64_t{MxIsKinetraEvent(&message, 1)}; }, 0, false},
         {"KntErrorString", [] { return std::int64_t{KntErrorString(0) == nullptr ? 0 : 1}; }, 0,
          false},
-        {"MxTerminate", [] { MxTerminate(); return std::int64_t{0}; }, 0, true},
+        {"MxTerminate",
+         [] {
+             MxTerminate();
+             return std::int64_t{0};
+         },
+         0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +85,7 @@ TEST_F(RecordingLibrary, FirstCallBindsAndInitialisesAndTerminateUnbinds) {
     EXPECT_EQ(mxapp::bind_state(), mxapp::BindState::bound);
 
     EXPECT_STREQ(KntErrorString(3), "fake text");
-    EXPECT_EQ(mxErrorVal, 44);  // left alone
+    EXPECT_EQ(mxErrorVal, 44);     // left alone
     EXPECT_EQ(MxInitialize(), 0);  // bound: the library's function runs again
     EXPECT_EQ(mxErrorVal, 45);
     EXPECT_EQ(MxButtonReleased(&event), 5);

@@ -21,7 +21,7 @@
 namespace {
 
 class Input {
-public:
+  public:
     Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     bool empty() const { return at_ >= size_; }
     std::uint8_t byte() { return empty() ? 0 : data_[at_++]; }
@@ -37,7 +37,7 @@ public:
         return count;
     }
 
-private:
+  private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t at_ = 0;
@@ -47,18 +47,18 @@ std::map<int, mapx::ConnectionMap*> g_maps;
 std::deque<UdAppHandle> g_apps;
 
 class MemoryMap final : public mapxport::MapView {
-public:
+  public:
     explicit MemoryMap(int index) : index_(index) { g_maps[index] = map_.get(); }
     ~MemoryMap() override { g_maps.erase(index_); }
     mapx::ConnectionMap& map() override { return *map_; }
 
-private:
+  private:
     int index_;
     std::unique_ptr<mapx::ConnectionMap> map_ = std::make_unique<mapx::ConnectionMap>();
 };
 
 class MemoryHost final : public mapxport::Host {
-public:
+  public:
     std::unique_ptr<mapxport::MapView> create_map(int index) override {
         if (g_maps.count(index)) return nullptr;
         return std::make_unique<MemoryMap>(index);
