@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 out=$root/docs/screenshots
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-nice ninja -C "$build" -j2 config config_window_shot devsim >/dev/null
+nice ninja -C "$build" -j2 config knt_window_shot devsim >/dev/null
 suite=$build/suite
 
 tmp=$(mktemp -d)
@@ -43,7 +43,7 @@ shot() {  # shot TITLE FILE ARGS...: runs config with ARGS and pictures its wind
   local config=$!
   # COM1 is selected at once and detected; the detection takes a few seconds.
   sleep "${SETTLE:-8}"
-  "$build/tests/config_window_shot" "$title" "$out/$file"
+  "$build/tests/knt_window_shot" "$title" "$out/$file"
   kill "$config" 2>/dev/null || true
   wait "$config" 2>/dev/null || true
 }

@@ -1,11 +1,14 @@
-// config_window_shot TITLE FILE: waits (at most a minute) until a window titled TITLE is shown
-// on the display, then saves its picture to FILE as PNG. Used by the screenshot script; drives
+// knt_window_shot [--focus MS] TITLE FILE: waits (at most a minute) until a window titled TITLE
+// is shown on the display, then saves its picture to FILE as PNG. With --focus it first gives
+// the window the input focus (no window manager runs on a private X server, and the driver
+// serves the program in front) and waits MS milliseconds. Used by the screenshot scripts; drives
 // the suite from outside, so it talks to X11 itself.
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -36,8 +39,14 @@ Window find_shown(Display* display, Window parent, const char* title) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int focus_ms = -1;
+    if (argc == 5 && std::strcmp(argv[1], "--focus") == 0) {
+        focus_ms = std::atoi(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: config_window_shot TITLE FILE\n");
+        std::fprintf(stderr, "usage: knt_window_shot [--focus MS] TITLE FILE\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
@@ -48,9 +57,14 @@ int main(int argc, char** argv) {
         window = find_shown(display, DefaultRootWindow(display), argv[1]);
         if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    if (window && focus_ms >= 0) {
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(focus_ms));
+    }
     XCloseDisplay(display);
     if (!window) {
-        std::fprintf(stderr, "config_window_shot: no window \"%s\"\n", argv[1]);
+        std::fprintf(stderr, "knt_window_shot: no window \"%s\"\n", argv[1]);
         return 1;
     }
     QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(window);
