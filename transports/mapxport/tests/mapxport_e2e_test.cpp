@@ -15,6 +15,7 @@
 #include "mxappdll.h"
 #include "plat/library.h"
 #include "plat/message.h"
+#include "ring_reader.h"
 #include "suite_fixture.h"
 
 namespace {
@@ -109,6 +110,72 @@ TEST_F(SharedMemorySuite, TheLibraryTellsDriverAndDeviceAndDeliversEvents) {
     EXPECT_EQ(MxClose(handle), MX_OK);
     EXPECT_TRUE(server.wait_for_log("UdCtl: Closed application library on protocol 30."));
     MxTerminate();
+}
+
+TEST_F(SharedMemorySuite, AnUnreadRingTakes33MotionsThenAZeroEventThenOverflows) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto channel = connect();
+    ASSERT_TRUE(channel);
+    server_test::OwnWindow window;
+    mxclient::Reply reply;
+    ASSERT_EQ(
+        channel->call(mapx::kOpen,
+                      words({4, 0x00727272, 0, 0, 1, static_cast<std::int32_t>(window.id()), 0, 0}),
+                      &reply),
+        UD_OK);
+    mapx::OpenReply opened{};
+    std::memcpy(&opened, reply.data.data(), sizeof opened);
+    ASSERT_EQ(opened.status, UD_OK);
+    const auto token = static_cast<std::int32_t>(opened.handle);
+    EXPECT_EQ(ask(*channel, mapx::kGrabDevice, words({token, 1})), (std::pair{1, 0}));
+    auto map = plat::SharedMemory::open(mapx::connection_map_name(opened.index));
+    ASSERT_TRUE(map);
+    auto& ring = *static_cast<mapx::ConnectionMap*>(map->data());
+    std::vector<plat::LParam> messages;
+    const auto pump = [&] {
+        plat::Message m;
+        while (plat::peek_message(m))
+            if (m.message == opened.message) messages.push_back(m.lparam);
+    };
+    // Past the rounds without a foreground window, and everything played so far read.
+    MxEvent event{};
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 1 0 0 0 0 0\n");
+        return mxclient::read_record(ring, event) == mxclient::RingRead::event;
+    }));
+    sim->play("motion 5 0 0 0 0 0\n");
+    std::uint16_t marker = 0;
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        return mxclient::read_record(ring, event, &marker) == mxclient::RingRead::event &&
+               event.tx == 160;
+    }));
+    // Its message too: every message before it belongs to what was read.
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        pump();
+        return std::find(messages.begin(), messages.end(), 0x20000u + marker) != messages.end();
+    }));
+    messages.clear();
+
+    std::string motions;
+    for (int i = 0; i < 35; ++i) motions += "motion 2 0 0 0 0 0 20\n";
+    sim->play(motions);
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        pump();
+        return messages.size() >= 35;
+    })) << messages.size();
+    ASSERT_EQ(messages.size(), 35u);
+    const plat::LParam first = messages[0] & 0xFFFF;
+    for (std::size_t i = 0; i < 33; ++i) EXPECT_EQ(messages[i], 0x20000 + first + i) << i;
+    EXPECT_EQ(messages[33], 0x40000 + first + 33);  // written as a zero event
+    EXPECT_EQ(messages[34], 0x40000 + first + 33);  // overflow: the previous sequence number
+    for (int i = 0; i < 33; ++i) {
+        ASSERT_EQ(mxclient::read_record(ring, event), mxclient::RingRead::event);
+        EXPECT_EQ(std::tuple(event.type, event.tx, event.period),
+                  std::tuple(MX_MOTION_EVENT, 64, 20));
+    }
+    ASSERT_EQ(mxclient::read_record(ring, event), mxclient::RingRead::event);
+    EXPECT_EQ(std::tuple(event.type, event.tx, event.period), std::tuple(MX_ZERO_EVENT, 0, 50));
+    EXPECT_EQ(mxclient::read_record(ring, event), mxclient::RingRead::empty);
 }
 
 TEST_F(SharedMemorySuite, MonitorWithoutDriverSaysSoAndFails) {
