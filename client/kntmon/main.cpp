@@ -113,8 +113,11 @@ int monitor(const Options& options, plat::Window window) {
             exitCode = kExitDriverStopped;
             break;
         } else if (result == MX_NOT_EVENT && message.message == plat::msg::timer) {
-            // A driver that was killed sends nothing: look for it now and then.
-            if (MxGetNumDevices() < 0 && mxErrorVal == MX_NO_DRIVER) {
+            // A driver that was killed sends nothing, and one started since does not know this
+            // connection: ask about it now and then.
+            MxDeviceInfo info{};
+            const std::int32_t status = MxGetDeviceInfo(handle, &info);
+            if (status == MX_NO_DRIVER || status == MX_BAD_HANDLE) {
                 std::fprintf(stderr, "kntmon: the driver stopped\n");
                 exitCode = kExitDriverStopped;
                 break;

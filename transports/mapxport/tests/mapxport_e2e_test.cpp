@@ -281,12 +281,14 @@ TEST_F(SharedMemorySuite, ADriverKilledLeavesNothingThatStopsTheNext) {
     driver->kill(9);
     driver->wait();
     EXPECT_EQ(old->call(mapx::kGetNumDevices, {}, nullptr), UD_NO_DRIVER);
-    EXPECT_EQ(events->wait(), 3);
-    EXPECT_EQ(events->stderr_text(), "kntmon: the driver stopped\n");
 
     ASSERT_NO_FATAL_FAILURE(start_driver());
     EXPECT_TRUE(server.wait_for_log(
         "mapxport: Found the stamp of a driver that ended; serving in its place"));
+    // The monitor of the dead driver notices, whether it asks before or after the new one came.
+    EXPECT_EQ(events->wait(), 3);
+    EXPECT_EQ(events->stderr_text(), "kntmon: the driver stopped\n");
+    EXPECT_EQ(old->call(mapx::kGetNumDevices, {}, nullptr), UD_NO_DRIVER);  // a new stamp
     auto channel = connect();
     ASSERT_TRUE(channel);
     EXPECT_EQ(ask(*channel, mapx::kVersionCheck, words({1, 0})), (std::pair{1, 0}));
