@@ -21,10 +21,12 @@
 
 namespace {
 
-// One display and one application for every test: Qt keeps its X connection for life.
+// One display and one application for every test: Qt keeps its X connection for life, so the
+// application is left to the process's end (destroying it after the platform's own exit-time
+// clean-up crashes); the display ends with the process.
 struct Desktop {
     knt_test::Xvfb display;
-    std::unique_ptr<QApplication> application;
+    QApplication* application = nullptr;
 };
 Desktop* desktop() {
     static Desktop shared;
@@ -32,7 +34,7 @@ Desktop* desktop() {
         static int argc = 1;
         static char name[] = "evtprobe_test";
         static char* argv[] = {name, nullptr};
-        shared.application = std::make_unique<QApplication>(argc, argv);
+        shared.application = new QApplication(argc, argv);
     }
     return &shared;
 }
