@@ -92,10 +92,11 @@ function(knt_test name)
     ENVIRONMENT "KNT_SUITE_DIR=${KNT_SUITE_DIR}")
 endfunction()
 
-# knt_fuzzer(name SOURCES files... LIBS libs... [SEEDS dir]): built only in the fuzzing
-# configuration; SEEDS is a folder of starting inputs kept in the source tree.
+# knt_fuzzer(name SOURCES files... LIBS libs... [SEEDS dir] [OPTIONS flags...]): built only in
+# the fuzzing configuration; SEEDS is a folder of starting inputs kept in the source tree,
+# OPTIONS are libFuzzer flags scripts/test.sh passes after its defaults (input size, memory).
 function(knt_fuzzer name)
-  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;LIBS;OPTIONS" ${ARGN})
   if(NOT KNT_FUZZ)
     return()
   endif()
@@ -105,6 +106,10 @@ function(knt_fuzzer name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   if(ARG_SEEDS)
     file(WRITE ${CMAKE_BINARY_DIR}/fuzz-seeds/${name} ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SEEDS})
+  endif()
+  if(ARG_OPTIONS)
+    list(JOIN ARG_OPTIONS " " options)
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-options/${name} "${options}\n")
   endif()
 endfunction()
 

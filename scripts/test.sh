@@ -27,7 +27,9 @@ if [ -d build/fuzz/fuzz ]; then
     mkdir -p "$corpus"
     seeds=()
     [ -f "build/fuzz/fuzz-seeds/$name" ] && seeds=("$(cat "build/fuzz/fuzz-seeds/$name")")
-    "$fuzzer" -max_total_time="$KNT_FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+    options=()  # a target's own limits come last and win
+    [ -f "build/fuzz/fuzz-options/$name" ] && read -ra options <"build/fuzz/fuzz-options/$name"
+    "$fuzzer" -max_total_time="$KNT_FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 "${options[@]}" \
       -print_final_stats=0 "$corpus" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1 \
       || { tail -50 "build/fuzz/$name.log"; exit 1; }
     echo "$name: clean for $KNT_FUZZ_SECONDS s"

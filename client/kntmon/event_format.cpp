@@ -52,21 +52,30 @@ std::string quoted(std::string_view text) {
 
 const char* type_name(std::int32_t type) {
     switch (type) {
-        case MX_BUTTON_EVENT: return "button";
-        case MX_MOTION_EVENT: return "motion";
-        case MX_COMBO_EVENT: return "combo";
-        case MX_ZERO_EVENT: return "zero";
-        case MX_EXCEPTION_EVENT: return "exception";
-        case MX_OUT_OF_BAND: return "out-of-band";
-        case MX_ORIENTATION_EVENT: return "orientation";
-        case MX_KEYSTROKE_EVENT: return "keystroke";
-        default: return "unknown";
+        case MX_BUTTON_EVENT:
+            return "button";
+        case MX_MOTION_EVENT:
+            return "motion";
+        case MX_COMBO_EVENT:
+            return "combo";
+        case MX_ZERO_EVENT:
+            return "zero";
+        case MX_EXCEPTION_EVENT:
+            return "exception";
+        case MX_OUT_OF_BAND:
+            return "out-of-band";
+        case MX_ORIENTATION_EVENT:
+            return "orientation";
+        case MX_KEYSTROKE_EVENT:
+            return "keystroke";
+        default:
+            return "unknown";
     }
 }
 
 // Collects "name=value" pairs (text) or "\"name\":value" members (JSON).
 class Line {
-public:
+  public:
     Line(Format format, std::int32_t type)
         : format_(format),
           text_(format == Format::json ? "{\"type\":" + quoted(type_name(type))
@@ -74,14 +83,15 @@ public:
         if (type < MX_BUTTON_EVENT || type > MX_KEYSTROKE_EVENT) add("code", std::to_string(type));
     }
     Line& add(const char* name, const std::string& value) {
-        text_ += format_ == Format::json ? std::string(",\"") + name + "\":" : std::string(" ") + name + "=";
+        text_ += format_ == Format::json ? std::string(",\"") + name + "\":"
+                                         : std::string(" ") + name + "=";
         text_ += value;
         return *this;
     }
     Line& add(const char* name, std::int32_t value) { return add(name, std::to_string(value)); }
     std::string done() { return format_ == Format::json ? text_ + "}" : text_; }
 
-private:
+  private:
     Format format_;
     std::string text_;
 };
@@ -95,12 +105,16 @@ std::string format_event(const MxEvent& e, Format format) {
         line.add("rx", e.rx).add("ry", e.ry).add("rz", e.rz).add("period", e.period);
     };
     switch (e.type) {
-        case MX_MOTION_EVENT: axes(); break;
+        case MX_MOTION_EVENT:
+            axes();
+            break;
         case MX_COMBO_EVENT:
             axes();
             line.add("buttons", buttons(e.buttonCurrent, format));
             break;
-        case MX_ZERO_EVENT: line.add("period", e.period); break;
+        case MX_ZERO_EVENT:
+            line.add("period", e.period);
+            break;
         case MX_BUTTON_EVENT:
             line.add("pressed", buttons(e.buttonPressed, format))
                 .add("released", buttons(e.buttonReleased, format))
@@ -110,8 +124,11 @@ std::string format_event(const MxEvent& e, Format format) {
             line.add("hand", quoted(e.buttonLast == 1 ? "right" : "left"));
             break;
         case MX_EXCEPTION_EVENT:
-        case MX_OUT_OF_BAND: line.add("data", quoted(data_text(e))); break;
-        default: break;
+        case MX_OUT_OF_BAND:
+            line.add("data", quoted(data_text(e)));
+            break;
+        default:
+            break;
     }
     return line.done();
 }

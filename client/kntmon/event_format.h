@@ -14,10 +14,10 @@ std::string format_event(const MxEvent& event, Format format);
 // Fills in the buttons that went down and up from the previous button event's state when a
 // button event arrives without them (the driver's filter derives them; not every one does).
 class ButtonTracker {
-public:
+  public:
     void complete(MxEvent& event);
 
-private:
+  private:
     std::uint32_t last_ = 0;
 };
 

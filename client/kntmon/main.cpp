@@ -25,7 +25,7 @@ released, orientation, exceptions.
                 (by default kntmon receives events while no connected program is in front)
   --help        this text
 
-Exit status: 0 after N events or at the end of input; 1 on a usage or library error;
+Exit status: 0 after N events; 1 on a usage or library error;
 2 when no driver runs; 3 when the driver stopped while kntmon ran.
 )";
 
@@ -83,7 +83,8 @@ int report(const char* what, std::int32_t status) {
 }
 
 int monitor(const Options& options, plat::Window window) {
-    if (std::int32_t status = MxInitialize(); status != MX_OK) return report("MxInitialize", status);
+    if (std::int32_t status = MxInitialize(); status != MX_OK)
+        return report("MxInitialize", status);
     MxOpenData open{};
     MxOpenWinInit(&open, window);
     const MxHandle handle = MxOpen("kntmon", -1, 0, 1, &open);
@@ -112,8 +113,11 @@ int monitor(const Options& options, plat::Window window) {
             exitCode = kExitDriverStopped;
             break;
         } else if (result == MX_NOT_EVENT && message.message == plat::msg::timer) {
-            // A driver that was killed sends nothing: look for it now and then.
-            if (MxGetNumDevices() < 0 && mxErrorVal == MX_NO_DRIVER) {
+            // A driver that was killed sends nothing, and one started since does not know this
+            // connection: ask about it now and then.
+            MxDeviceInfo info{};
+            const std::int32_t status = MxGetDeviceInfo(handle, &info);
+            if (status == MX_NO_DRIVER || status == MX_BAD_HANDLE) {
                 std::fprintf(stderr, "kntmon: the driver stopped\n");
                 exitCode = kExitDriverStopped;
                 break;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -111,6 +112,14 @@ public:
             },
             bound);
         return out;
+    }
+
+    // Waits on the port's handle and parses, as the server's loop does, until `done` holds.
+    bool pump_until(const std::function<bool()>& done, const UdDeviceInfo& info) {
+        return knt_test::wait_until([&] {
+            events(info, 0, std::chrono::milliseconds(0));
+            return done();
+        });
     }
 
     UdDevGetInfoFn get_info = nullptr;

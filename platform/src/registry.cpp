@@ -6,16 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "plat/atomic_file.h"
 #include "registry_format.h"
 #include "unique_fd.h"
 
@@ -27,7 +31,8 @@ using detail::RegKeyData;
 using detail::UniqueFd;
 
 // Far above anything the suite writes; keeps a wrong file from eating memory.
-constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
+constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
+constexpr std::chrono::seconds kLockWait{10};
 constexpr RegKey kFirstOpenKey = 16;
 
 struct OpenKey {
@@ -143,28 +148,19 @@ void report_malformed(const std::string& text) {
 
 RegStatus load(const std::string& file, RegDocument* doc) {
     doc->clear();
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        if (errno == ENOENT) return RegStatus::ok;  // nothing stored yet
-        return fail_errno(errno, file);
+    std::string text, error;
+    switch (read_regular_file(file, kMaxFileSize, &text, &error)) {
+        case FileStatus::ok:
+            break;
+        case FileStatus::not_found:
+            return RegStatus::ok;  // nothing stored yet
+        case FileStatus::too_large:
+            return fail(RegStatus::malformed_file, error);
+        case FileStatus::access_denied:
+            return fail(RegStatus::access_denied, error);
+        default:
+            return fail(RegStatus::io_error, error);
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return fail_errno(errno, file);
-    if (!S_ISREG(info.st_mode)) return fail(RegStatus::io_error, file + ": not a regular file");
-    if (info.st_size > kMaxFileSize)
-        return fail(RegStatus::malformed_file, file + ": larger than 16 MiB");
-    std::string text;
-    char buffer[16384];
-    while (true) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return fail_errno(errno, file);
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > static_cast<std::size_t>(kMaxFileSize))
-            return fail(RegStatus::malformed_file, file + ": larger than 16 MiB");
-    }
-    std::string error;
     if (!detail::parse_registry(text, doc, &error)) {
         const std::string message = file + ": " + error;
         report_malformed(message);
@@ -182,40 +178,41 @@ RegStatus make_directories(const std::string& file, mode_t mode) {
     return RegStatus::ok;
 }
 
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t done = ::write(fd, text.data(), text.size());
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(done));
+// Takes the root's write lock, waiting at most kLockWait: a program that holds it longer (or
+// another user's program, where the lock file is open to others) fails writers with a clear
+// error instead of stalling them for good. Only the owner may open the lock file.
+RegStatus lock_root(const std::string& lock_path, UniqueFd* lock) {
+    lock->reset(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!*lock) return fail_errno(errno, lock_path);
+    struct stat info {};
+    if (::fstat(lock->get(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
+        ::fchmod(lock->get(), 0600);  // made open to others by an older version
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    auto pause = std::chrono::milliseconds(1);
+    while (::flock(lock->get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return fail_errno(errno, lock_path);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return fail(RegStatus::io_error,
+                        lock_path + ": another program has held the settings lock for " +
+                            std::to_string(kLockWait.count()) +
+                            " s; the change was not saved (close the program that holds it and "
+                            "try again)");
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
-    return true;
+    return RegStatus::ok;
 }
 
-// Replaces the file by a complete new one: readers see the old or the new text, never a mix,
-// and a writer that dies half-way leaves only a stray temporary file.
 RegStatus replace_file(const std::string& file, mode_t mode, std::string_view text) {
-    std::string temp = file + ".tmp-XXXXXX";
-    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd) return fail_errno(errno, temp);
-    struct stat existing {};
-    if (::stat(file.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
-    if (::fchmod(fd.get(), mode) != 0 || !write_all(fd.get(), text) || ::fsync(fd.get()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        return fail_errno(error, temp);
+    std::string error;
+    switch (write_file_atomically(file, text, mode, &error)) {
+        case FileStatus::ok:
+            return RegStatus::ok;
+        case FileStatus::access_denied:
+            return fail(RegStatus::access_denied, error);
+        default:
+            return fail(RegStatus::io_error, error);
     }
-    fd.reset();
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        return fail_errno(error, file);
-    }
-    const auto slash = file.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : file.substr(0, slash + 1);
-    if (UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir_fd)
-        ::fsync(dir_fd.get());  // makes the rename itself durable; failure changes nothing read
-    return RegStatus::ok;
 }
 
 // Read-modify-write under the root's lock, re-reading the file each time. `change` answers
@@ -225,12 +222,9 @@ RegStatus modify(const OpenKey& key,
     if (RegStatus status = make_directories(key.file, directory_mode(key.root));
         status != RegStatus::ok)
         return status;
-    const std::string lock_path = key.file + ".lock";
-    UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, file_mode(key.root)));
-    if (!lock) return fail_errno(errno, lock_path);
-    while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return fail_errno(errno, lock_path);
-    }
+    UniqueFd lock;
+    if (RegStatus status = lock_root(key.file + ".lock", &lock); status != RegStatus::ok)
+        return status;
     RegDocument doc;
     if (RegStatus status = load(key.file, &doc); status != RegStatus::ok) return status;
     bool changed = false;
@@ -247,7 +241,7 @@ RegStatus key_missing(const OpenKey& key) {
 RegStatus find_key(RegDocument& doc, const OpenKey& key, RegKeyData** out) {
     if (key.components.empty())
         return fail(RegStatus::invalid_argument, "a root key holds no values");
-    *out = detail::find_reg_key(doc, key.path());
+    *out = doc.find(key.path());
     return *out ? RegStatus::ok : key_missing(key);
 }
 
@@ -299,7 +293,7 @@ RegStatus reg_open_key(RegKey parent, std::string_view path, RegAccess access, R
     if (!key.components.empty()) {
         RegDocument doc;
         if (RegStatus status = load(key.file, &doc); status != RegStatus::ok) return status;
-        if (!detail::find_reg_key(doc, key.path())) return key_missing(key);
+        if (!doc.find(key.path())) return key_missing(key);
     }
     return publish(std::move(key), out);
 }
@@ -314,10 +308,10 @@ RegStatus reg_create_key(RegKey parent, std::string_view path, RegKey* out) {
     if (RegStatus status = child_key(parent, path, &key); status != RegStatus::ok) return status;
     if (!key.components.empty()) {
         const RegStatus status = modify(key, [&](RegDocument& doc, bool* changed) {
-            if (!parent_key.components.empty() && !detail::find_reg_key(doc, parent_key.path()))
+            if (!parent_key.components.empty() && !doc.find(parent_key.path()))
                 return key_missing(parent_key);
-            if (detail::find_reg_key(doc, key.path())) return RegStatus::ok;
-            detail::ensure_reg_key(doc, key.components);
+            if (doc.find(key.path())) return RegStatus::ok;
+            doc.ensure(key.components);
             *changed = true;
             return RegStatus::ok;
         });
@@ -365,7 +359,8 @@ RegStatus reg_set_value(RegKey key, std::string_view name, std::string_view valu
             *changed = existing->data != value;
             existing->data = value;
         } else {
-            data->values.push_back({std::string(name), std::string(value)});
+            data->values.emplace(detail::reg_fold(name),
+                                 detail::RegValue{std::string(name), std::string(value)});
             *changed = true;
         }
         return RegStatus::ok;
@@ -379,9 +374,8 @@ RegStatus reg_delete_value(RegKey key, std::string_view name) {
     return modify(open, [&](RegDocument& doc, bool* changed) {
         RegKeyData* data = nullptr;
         if (RegStatus status = find_key(doc, open, &data); status != RegStatus::ok) return status;
-        const detail::RegValue* found = detail::find_reg_value(*data, name);
-        if (!found) return fail(RegStatus::not_found, "no value \"" + std::string(name) + "\"");
-        data->values.erase(data->values.begin() + (found - data->values.data()));
+        if (data->values.erase(detail::reg_fold(name)) == 0)
+            return fail(RegStatus::not_found, "no value \"" + std::string(name) + "\"");
         *changed = true;
         return RegStatus::ok;
     });
@@ -393,9 +387,9 @@ RegStatus reg_enum_key(RegKey key, std::uint32_t index, std::string* name) {
     if (RegStatus status = resolve(key, &open); status != RegStatus::ok) return status;
     RegDocument doc;
     if (RegStatus status = load(open.file, &doc); status != RegStatus::ok) return status;
-    const std::string path = open.path();
-    if (!path.empty() && !detail::find_reg_key(doc, path)) return key_missing(open);
-    const auto names = detail::reg_subkeys(doc, path);
+    const RegKeyData* data = doc.find(open.path());
+    if (!data) return key_missing(open);
+    const auto names = detail::reg_subkeys(doc, *data);
     if (index >= names.size()) return fail(RegStatus::no_more_items, "no more subkeys");
     *name = names[index];
     return RegStatus::ok;
@@ -409,12 +403,11 @@ RegStatus reg_delete_key(RegKey parent, std::string_view path) {
     if (RegStatus status = child_key(parent, path, &key); status != RegStatus::ok) return status;
     if (path.empty()) return fail(RegStatus::invalid_argument, "no key to delete named");
     return modify(key, [&](RegDocument& doc, bool* changed) {
-        const std::string target = key.path();
-        auto it = doc.find(detail::reg_fold(target));
-        if (it == doc.end()) return key_missing(key);
-        if (!detail::reg_subkeys(doc, target).empty())
-            return fail(RegStatus::has_subkeys, "key \"" + target + "\" has subkeys");
-        doc.erase(it);
+        RegKeyData* target = doc.find(key.path());
+        if (!target) return key_missing(key);
+        if (!target->subkeys.empty())
+            return fail(RegStatus::has_subkeys, "key \"" + key.path() + "\" has subkeys");
+        doc.erase(*target);
         *changed = true;
         return RegStatus::ok;
     });

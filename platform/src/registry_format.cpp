@@ -1,7 +1,6 @@
 #include "registry_format.h"
 
 #include <algorithm>
-#include <set>
 
 namespace plat::detail {
 namespace {
@@ -121,16 +120,17 @@ class Parser {
         }
         std::string path;
         if (!unescape(text.substr(1, text.size() - 2), &path, error)) return false;
-        std::vector<std::string> components;
-        if (path.empty() || !split_reg_path(path, &components)) {
-            *error = "bad key path (empty name or name longer than 255 bytes)";
+        if (path.empty() || !split_reg_path(path, &components_)) {
+            *error =
+                "bad key path (empty name, name longer than 255 bytes or more than 512 levels)";
             return false;
         }
-        if (!declared_.insert(reg_fold(path)).second) {
+        current_ = &doc_->ensure(components_);
+        if (current_->declared) {
             *error = "key \"" + path + "\" appears twice";
             return false;
         }
-        current_ = &ensure_reg_key(*doc_, components);
+        current_->declared = true;
         return true;
     }
 
@@ -156,17 +156,18 @@ class Parser {
             *error = "unexpected text after the value";
             return false;
         }
-        if (find_reg_value(*current_, name)) {
+        auto [it, inserted] = current_->values.try_emplace(reg_fold(name));
+        if (!inserted) {
             *error = "value \"" + name + "\" appears twice in its key";
             return false;
         }
-        current_->values.push_back({std::move(name), std::move(data)});
+        it->second = {std::move(name), std::move(data)};
         return true;
     }
 
     RegDocument* doc_;
     RegKeyData* current_ = nullptr;
-    std::set<std::string> declared_;
+    std::vector<std::string> components_;
     bool seen_magic_ = false;
 };
 
@@ -187,7 +188,7 @@ bool split_reg_path(std::string_view path, std::vector<std::string>* components)
         const auto end = std::min(path.find('\\', start), path.size());
         const auto name = path.substr(start, end - start);
         if (name.empty() || name.size() > kMaxRegKeyNameLength ||
-            name.find('\0') != std::string_view::npos)
+            name.find('\0') != std::string_view::npos || components->size() == kMaxRegKeyDepth)
             return false;
         components->emplace_back(name);
         if (end == path.size()) return true;
@@ -195,41 +196,68 @@ bool split_reg_path(std::string_view path, std::vector<std::string>* components)
     }
 }
 
-RegKeyData* find_reg_key(RegDocument& doc, std::string_view path) {
-    auto it = doc.find(reg_fold(path));
-    return it == doc.end() ? nullptr : &it->second;
+void RegDocument::clear() {
+    keys_.clear();
+    keys_.emplace_back();
 }
 
-RegKeyData& ensure_reg_key(RegDocument& doc, const std::vector<std::string>& components) {
-    std::string display;
-    RegKeyData* key = nullptr;
-    for (const auto& name : components) {
-        std::string path = display.empty() ? name : display + '\\' + name;
-        auto [it, inserted] = doc.try_emplace(reg_fold(path));
-        if (inserted) it->second.path = std::move(path);
-        key = &it->second;
-        display = key->path;
+RegKeyData* RegDocument::find(std::string_view path) {
+    RegKeyData* key = &keys_.front();
+    if (path.empty()) return key;
+    std::size_t start = 0;
+    while (true) {
+        const auto end = std::min(path.find('\\', start), path.size());
+        auto it = key->subkeys.find(reg_fold(path.substr(start, end - start)));
+        if (it == key->subkeys.end()) return nullptr;
+        key = &keys_[it->second];
+        if (end == path.size()) return key;
+        start = end + 1;
     }
-    return *key;
+}
+
+RegKeyData& RegDocument::ensure(const std::vector<std::string>& components) {
+    std::uint32_t current = 0;
+    for (const auto& name : components) {
+        const auto next = static_cast<std::uint32_t>(keys_.size());
+        auto [it, inserted] = keys_[current].subkeys.try_emplace(reg_fold(name), next);
+        if (inserted) {
+            RegKeyData& key = keys_.emplace_back();
+            key.name = name;
+            key.index = next;
+            key.parent = current;
+        }
+        current = it->second;
+    }
+    return keys_[current];
+}
+
+void RegDocument::erase(RegKeyData& key) {
+    if (key.index == 0) return;
+    keys_[key.parent].subkeys.erase(reg_fold(key.name));
+    key.values.clear();
+}
+
+std::string RegDocument::path_of(const RegKeyData& key) const {
+    std::vector<const std::string*> names;
+    for (const RegKeyData* at = &key; at->index != 0; at = &keys_[at->parent])
+        names.push_back(&at->name);
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!path.empty()) path += '\\';
+        path += **it;
+    }
+    return path;
 }
 
 RegValue* find_reg_value(RegKeyData& key, std::string_view name) {
-    const std::string folded = reg_fold(name);
-    auto it = std::find_if(key.values.begin(), key.values.end(),
-                           [&](const RegValue& v) { return reg_fold(v.name) == folded; });
-    return it == key.values.end() ? nullptr : &*it;
+    auto it = key.values.find(reg_fold(name));
+    return it == key.values.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string> reg_subkeys(const RegDocument& doc, std::string_view path) {
-    const std::string prefix = path.empty() ? std::string() : reg_fold(path) + '\\';
+std::vector<std::string> reg_subkeys(const RegDocument& doc, const RegKeyData& key) {
     std::vector<std::string> names;
-    for (auto it = doc.lower_bound(prefix); it != doc.end(); ++it) {
-        const std::string& folded = it->first;
-        if (folded.compare(0, prefix.size(), prefix) != 0) break;
-        if (folded.size() == prefix.size() || folded.find('\\', prefix.size()) != std::string::npos)
-            continue;
-        names.push_back(it->second.path.substr(prefix.size()));
-    }
+    names.reserve(key.subkeys.size());
+    for (const auto& [folded, index] : key.subkeys) names.push_back(doc.at(index).name);
     return names;
 }
 
@@ -259,11 +287,20 @@ std::string format_registry(const RegDocument& doc) {
     out +=
         "\n; Kinetra settings: one [key] line per key, then its values as \"name\"=\"text\".\n"
         "; Bytes below 0x20, '\"', '%' and 0x7f are written as %XX.\n";
-    for (const auto& [folded, key] : doc) {
+    // Depth first in folded order; the stack holds the keys still to visit, last one first.
+    std::vector<std::uint32_t> pending;
+    for (auto it = doc.root().subkeys.rbegin(); it != doc.root().subkeys.rend(); ++it)
+        pending.push_back(it->second);
+    while (!pending.empty()) {
+        const RegKeyData& key = doc.at(pending.back());
+        pending.pop_back();
+        for (auto it = key.subkeys.rbegin(); it != key.subkeys.rend(); ++it)
+            pending.push_back(it->second);
+        if (key.values.empty() && !key.subkeys.empty()) continue;
         out += "\n[";
-        append_escaped(out, key.path);
+        append_escaped(out, doc.path_of(key));
         out += "]\n";
-        for (const auto& value : key.values) {
+        for (const auto& [folded, value] : key.values) {
             out += '"';
             append_escaped(out, value.name);
             out += "\"=\"";

@@ -17,6 +17,8 @@
 // case); anything else is an error naming the line.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,39 +28,61 @@ namespace plat::detail {
 
 inline constexpr std::size_t kMaxRegKeyNameLength = 255;
 inline constexpr std::size_t kMaxRegValueNameLength = 16383;
+inline constexpr std::size_t kMaxRegKeyDepth = 512;
 
 struct RegValue {
-    std::string name;
+    std::string name;  // in the case it was created with
     std::string data;
 };
 
 struct RegKeyData {
-    std::string path;  // components joined by '\', each in the case it was created with
-    std::vector<RegValue> values;
+    std::string name;  // the last component, in the case it was created with
+    std::uint32_t index = 0;
+    std::uint32_t parent = 0;
+    bool declared = false;                         // has its own "[path]" line in the file read
+    std::map<std::string, std::uint32_t> subkeys;  // folded name -> key index
+    std::map<std::string, RegValue> values;        // folded name -> value
 };
 
-// Keys by folded path. Every key's parent is present too; the root itself is not a key.
-using RegDocument = std::map<std::string, RegKeyData>;
+// A root's keys as a tree: each component is stored once, so memory and time grow linearly
+// with the file however deep its paths are. Keys never move while the document lives.
+class RegDocument {
+  public:
+    RegDocument() { clear(); }
+    void clear();
+
+    // The key at `path` (the root for ""); nullptr when absent.
+    RegKeyData* find(std::string_view path);
+    // Creates the key and its missing parents; `components` must be valid.
+    RegKeyData& ensure(const std::vector<std::string>& components);
+    // Removes a key that has no subkeys, with its values.
+    void erase(RegKeyData& key);
+
+    const RegKeyData& root() const { return keys_.front(); }
+    const RegKeyData& at(std::uint32_t index) const { return keys_[index]; }
+    // Components joined by '\', each in the case it was created with.
+    std::string path_of(const RegKeyData& key) const;
+
+  private:
+    std::deque<RegKeyData> keys_;  // [0] is the root
+};
 
 // ASCII lower-casing: the comparison key of names and paths.
 std::string reg_fold(std::string_view text);
 
 // Splits a backslash path into components; false for an empty component, one longer than
-// kMaxRegKeyNameLength, or a zero byte. An empty path yields no components.
+// kMaxRegKeyNameLength, a zero byte or more than kMaxRegKeyDepth components. An empty path
+// yields no components.
 bool split_reg_path(std::string_view path, std::vector<std::string>* components);
-
-// The key at `path` (folded on lookup); nullptr when absent.
-RegKeyData* find_reg_key(RegDocument& doc, std::string_view path);
-// Creates the key and its missing parents; `components` must be valid and non-empty.
-RegKeyData& ensure_reg_key(RegDocument& doc, const std::vector<std::string>& components);
 
 RegValue* find_reg_value(RegKeyData& key, std::string_view name);
 
-// The display names of the direct subkeys of `path` ("" for the root), in folded order.
-std::vector<std::string> reg_subkeys(const RegDocument& doc, std::string_view path);
+// The display names of the direct subkeys of `key`, in folded order.
+std::vector<std::string> reg_subkeys(const RegDocument& doc, const RegKeyData& key);
 
 // Parses a whole file; on failure `error` says which line and why and `doc` is unspecified.
 bool parse_registry(std::string_view text, RegDocument* doc, std::string* error);
+// Writes the keys that hold values or have no subkeys (parents follow from the paths).
 std::string format_registry(const RegDocument& doc);
 
 }  // namespace plat::detail

@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -22,13 +25,44 @@
 namespace plat {
 namespace {
 
+// Polls without waiting; the revents, or POLLNVAL when poll fails.
+short poll_now(int fd, short events) {
+    pollfd p{fd, events, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return POLLNVAL;
+    return n == 0 ? short{0} : p.revents;
+}
+
 // One open port, shared by its port handle and its input handles.
 class Port {
 public:
-    Port(detail::UniqueFd device, detail::UniqueFd idle, const termios& found)
-        : device_(std::move(device)), idle_(std::move(idle)), found_(found) {
-        active_.store(device_.get());
+    Port(detail::UniqueFd device, detail::UniqueFd idle, detail::UniqueFd timer,
+         detail::UniqueFd watch, const termios& found)
+        : device_(std::move(device)),
+          idle_(std::move(idle)),
+          timer_(std::move(timer)),
+          watch_(std::move(watch)),
+          found_(found) {
+        active_.store(watch_.get());
     }
+
+    // One-shot wake-up of the wait `ms` from now; ms 0 cancels it.
+    bool wake_after(int ms) {
+        itimerspec when{};
+        when.it_value.tv_sec = ms / 1000;
+        when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+        return ::timerfd_settime(timer_.get(), 0, &when, nullptr) == 0;
+    }
+    // Whether a wake-up came due; clears it so the wait goes quiet again.
+    bool take_wake() {
+        std::uint64_t expirations = 0;
+        return ::read(timer_.get(), &expirations, sizeof expirations) ==
+               static_cast<ssize_t>(sizeof expirations);
+    }
+    bool wake_due() const { return (poll_now(timer_.get(), POLLIN) & POLLIN) != 0; }
 
     // The descriptor a wait watches: the device while it works, afterwards one never readable.
     int wait_fd() const { return active_.load(); }
@@ -58,7 +92,9 @@ public:
 private:
     std::mutex mutex_;
     detail::UniqueFd device_;
-    detail::UniqueFd idle_;  // an eventfd that is never set
+    detail::UniqueFd idle_;   // an eventfd that is never set
+    detail::UniqueFd timer_;  // the wake-up a layer asked for (serial_wake_after)
+    detail::UniqueFd watch_;  // epoll over the device and the timer: what a wait watches
     termios found_;
     std::atomic<int> active_{-1};
     std::atomic<bool> lost_{false};
@@ -130,17 +166,6 @@ speed_t speed_of(unsigned baud) {
     }
 }
 
-// Polls without waiting; the revents, or POLLNVAL when poll fails.
-short poll_now(int fd, short events) {
-    pollfd p{fd, events, 0};
-    int n;
-    do {
-        n = ::poll(&p, 1, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) return POLLNVAL;
-    return n == 0 ? short{0} : p.revents;
-}
-
 constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 
 }  // namespace
@@ -160,6 +185,12 @@ std::string serial_port_path(std::string_view port_name) {
     if (number == 0) return {};
     std::string entry = serial_port_map_entry(port_name);
     return entry.empty() ? "/dev/ttyS" + std::to_string(number - 1) : entry;
+}
+
+bool serial_port_present(std::string_view port_name) {
+    const std::string path = serial_port_path(port_name);
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
 Handle serial_open(std::string_view port_name) {
@@ -185,11 +216,17 @@ Handle serial_open(std::string_view port_name) {
         return kNoHandle;
     }
     detail::UniqueFd idle(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-    if (!idle) {
+    detail::UniqueFd timer(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    detail::UniqueFd watch(::epoll_create1(EPOLL_CLOEXEC));
+    epoll_event input{EPOLLIN, {}}, wake{EPOLLIN, {}};
+    if (!idle || !timer || !watch ||
+        ::epoll_ctl(watch.get(), EPOLL_CTL_ADD, device.get(), &input) != 0 ||
+        ::epoll_ctl(watch.get(), EPOLL_CTL_ADD, timer.get(), &wake) != 0) {
         set_last_error(errno);
         return kNoHandle;
     }
-    auto port = std::make_shared<Port>(std::move(device), std::move(idle), found);
+    auto port = std::make_shared<Port>(std::move(device), std::move(idle), std::move(timer),
+                                       std::move(watch), found);
     return detail::insert_handle(std::make_shared<PortObject>(std::move(port)));
 }
 
@@ -253,6 +290,7 @@ bool serial_set_modem_lines(Handle handle, bool dtr, bool rts) {
 long serial_read(Handle handle, std::span<unsigned char> buffer) {
     const auto [port, fd] = working_device(handle);
     if (fd < 0) return -1;
+    port->take_wake();
     if (buffer.empty()) return 0;
     short events = poll_now(fd, POLLIN);
     if (!(events & (POLLIN | kHangUp))) return 0;
@@ -317,8 +355,18 @@ SerialArm serial_arm(Handle handle) {
     auto port = find_port(handle);
     if (!port || port->lost()) return SerialArm::lost;
     // A hang-up counts as input: the reader notices it and the port turns lost.
-    return (poll_now(port->device_fd(), POLLIN) & (POLLIN | kHangUp)) ? SerialArm::completed
-                                                                      : SerialArm::pending;
+    const bool input = poll_now(port->device_fd(), POLLIN) & (POLLIN | kHangUp);
+    return input || port->wake_due() ? SerialArm::completed : SerialArm::pending;
+}
+
+bool serial_wake_after(Handle handle, int ms) {
+    const Device device = working_device(handle);
+    if (device.fd < 0) return false;
+    if (!device.port->wake_after(ms < 0 ? 0 : ms)) {
+        set_last_error(errno);
+        return false;
+    }
+    return true;
 }
 
 bool serial_lost(Handle handle) {

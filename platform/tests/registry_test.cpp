@@ -1,12 +1,16 @@
 #include "plat/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "knt_test/isolated_env.h"
+#include "knt_test/other_user.h"
 #include "knt_test/scoped_env.h"
 
 namespace {
@@ -290,7 +295,109 @@ TEST_F(Registry, AWriterKilledMidWayLeavesAWholeFileAndNoLock) {
     ASSERT_TRUE(written);
     ASSERT_EQ(plat::reg_get_value(key.get(), "big", &value), RegStatus::ok);
     EXPECT_EQ(value, std::string(200000, value[0]));
+    // The killed writer's temporary copy (if it left one, and one planted for sure) goes with
+    // the next write.
+    write_file(env.user_settings() + ".tmp-Zx81yQ", "partial");
     EXPECT_EQ(plat::reg_set_value(key.get(), "after", "1"), RegStatus::ok);
+    for (const auto& entry : std::filesystem::directory_iterator(env.root()))
+        EXPECT_EQ(entry.path().filename().string().find("user.reg.tmp-"), std::string::npos)
+            << entry.path();
+}
+
+TEST_F(Registry, HugeFilesReadInLinearTimeAndMemory) {
+    const std::string magic = "KINETRA-SETTINGS 1\n";
+    // A path of 512 levels is the deepest allowed; a 1 MB path is refused without building it.
+    std::string deepest;
+    for (int level = 0; level < 512; ++level) deepest += (level ? "\\k" : "k");
+    std::string deep_mb;
+    while (deep_mb.size() < (1u << 20)) deep_mb += "a\\";
+    deep_mb += "a";
+    std::string many_values = magic + "[many]\n";
+    for (int i = 0; i < 100000; ++i)
+        many_values += "\"v" + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\n";
+
+    write_file(env.machine_settings(), magic + "[" + deep_mb + "]\n");
+    UniqueRegKey key;
+    EXPECT_EQ(plat::reg_open_key(plat::kRegLocalMachine, "a", RegAccess::read, key.out()),
+              RegStatus::malformed_file);
+    EXPECT_NE(plat::reg_last_error_text().find("512 levels"), std::string::npos);
+
+    write_file(env.machine_settings(), magic + "[" + deepest + "]\n");
+    ASSERT_EQ(plat::reg_open_key(plat::kRegLocalMachine, deepest, RegAccess::full, key.out()),
+              RegStatus::ok);
+    ASSERT_EQ(plat::reg_set_value(key.get(), "v", "deep"), RegStatus::ok);
+    EXPECT_EQ(value_of(key.get(), "v"), "deep");
+    EXPECT_EQ(plat::reg_create_key(plat::kRegLocalMachine, deepest + "\\one more", key.out()),
+              RegStatus::invalid_argument);
+
+    write_file(env.machine_settings(), many_values);
+    ASSERT_EQ(plat::reg_open_key(plat::kRegLocalMachine, "many", RegAccess::full, key.out()),
+              RegStatus::ok);
+    EXPECT_EQ(value_of(key.get(), "V99999"), "99999");
+    ASSERT_EQ(plat::reg_set_value(key.get(), "v100000", "100000"), RegStatus::ok);
+    ASSERT_EQ(plat::reg_delete_value(key.get(), "v0"), RegStatus::ok);
+    EXPECT_EQ(value_of(key.get(), "v100000"), "100000");
+    EXPECT_EQ(value_of(key.get(), "v50000"), "50000");
+}
+
+TEST_F(Registry, ASettingsPathThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    const std::string fifo = env.root() + "/fifo.reg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, env.root()}) {
+        SCOPED_TRACE(path);
+        ScopedEnv user("KINETRA_USER_SETTINGS", path);
+        UniqueRegKey key;
+        EXPECT_EQ(plat::reg_open_key(plat::kRegCurrentUser, "k", RegAccess::read, key.out()),
+                  RegStatus::io_error);
+        EXPECT_NE(plat::reg_last_error_text().find("not a regular file"), std::string::npos);
+    }
+}
+
+TEST_F(Registry, AHeldLockFailsWritersAfterABoundedWait) {
+    UniqueRegKey key;
+    ASSERT_EQ(plat::reg_create_key(plat::kRegCurrentUser, "k", key.out()), RegStatus::ok);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open((env.user_settings() + ".lock").c_str(), O_RDONLY);
+        if (fd >= 0 && ::flock(fd, LOCK_EX) == 0) (void)!::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(plat::reg_set_value(key.get(), "v", "1"), RegStatus::io_error);
+    EXPECT_NE(plat::reg_last_error_text().find("held the settings lock"), std::string::npos)
+        << plat::reg_last_error_text();
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(plat::reg_set_value(key.get(), "v", "1"), RegStatus::ok);
+}
+
+// The lock file is private, so another user cannot take it and stall every writer; one left
+// open to others by an older version is narrowed on the next write.
+TEST_F(Registry, AnotherUserCannotOpenTheLock) {
+    if (!knt_test::other_uid()) GTEST_SKIP() << "needs root to start a child as another user";
+    ASSERT_EQ(::chmod(env.root().c_str(), 0755), 0);
+    const std::string lock = env.machine_settings() + ".lock";
+    write_file(lock, "");
+    ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+    UniqueRegKey key;
+    ASSERT_EQ(plat::reg_create_key(plat::kRegLocalMachine, "k", key.out()), RegStatus::ok);
+    struct stat info {};
+    ASSERT_EQ(::stat(lock.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(knt_test::run_as_other_user([&] {
+                  const bool settings_readable =
+                      ::access(env.machine_settings().c_str(), R_OK) == 0;
+                  const int fd = ::open(lock.c_str(), O_RDONLY);
+                  return settings_readable && fd < 0 && errno == EACCES ? 0 : 1;
+              }),
+              0);
 }
 
 }  // namespace

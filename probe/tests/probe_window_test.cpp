@@ -11,20 +11,20 @@
 #include <QRadioButton>
 #include <filesystem>
 
-#include "devsim/runner.h"
 #include "forms.h"
-#include "knt_test/isolated_env.h"
 #include "knt_test/xvfb.h"
 #include "probe_window.h"
-#include "server_fixture.h"
+#include "suite_fixture.h"
 #include "x_focus.h"
 
 namespace {
 
-// One display and one application for every test: Qt keeps its X connection for life.
+// One display and one application for every test: Qt keeps its X connection for life, so the
+// application is left to the process's end (destroying it after the platform's own exit-time
+// clean-up crashes); the display ends with the process.
 struct Desktop {
     knt_test::Xvfb display;
-    std::unique_ptr<QApplication> application;
+    QApplication* application = nullptr;
 };
 Desktop* desktop() {
     static Desktop shared;
@@ -32,16 +32,12 @@ Desktop* desktop() {
         static int argc = 1;
         static char name[] = "evtprobe_test";
         static char* argv[] = {name, nullptr};
-        shared.application = std::make_unique<QApplication>(argc, argv);
+        shared.application = new QApplication(argc, argv);
     }
     return &shared;
 }
 
-struct ProbeOnDevice : ::testing::Test {
-    knt_test::IsolatedEnv env;
-    server_test::ServerDir server{env};
-    std::unique_ptr<devsim::Runner> sim;
-    std::unique_ptr<knt_test::Process> driver;
+struct ProbeOnDevice : mapxport_test::SuiteFixture {
     knt::ResourceLibrary resources =
         knt::ResourceLibrary::load(knt_test::suite_dir() + "/en_us/evtprobe.so");
     std::unique_ptr<probe::ProbeWindow> probe;
@@ -50,15 +46,8 @@ struct ProbeOnDevice : ::testing::Test {
         ASSERT_TRUE(desktop()->application);
         ASSERT_TRUE(resources);
         mxapp::set_library_path_for_testing((knt_test::suite_dir() + "/mxappdll.so").c_str());
-        sim = std::make_unique<devsim::Runner>(env.root(), "1400");
-        ASSERT_TRUE(sim->ready());
-        server.add_real_device_layers();
-        std::filesystem::create_symlink(knt_test::suite_dir() + "/UdTrans/mapxport.so",
-                                        server.dir() + "/UdTrans/mapxport.so");
-        server.add_test_layer("Velmo", "test_ui", "ui.so");
-        driver = server.start({"-log", "-com", "1"});
-        ASSERT_TRUE(server.wait_for_log("UdCtl: Transport DLL: mapxport.so -- enabled"))
-            << server.log();
+        ASSERT_NO_FATAL_FAILURE(SuiteFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(start_driver());
         probe = std::make_unique<probe::ProbeWindow>(resources, "unused.htm");
         ASSERT_TRUE(probe->start());
         ASSERT_TRUE(
@@ -70,10 +59,7 @@ struct ProbeOnDevice : ::testing::Test {
     void TearDown() override {
         probe.reset();
         MxTerminate();
-        if (driver && driver->running()) {
-            server.run({"-shutdown"});
-            driver->wait();
-        }
+        SuiteFixture::TearDown();
     }
     // No window manager runs: the input focus makes the probe the program in front.
     void focus_probe() {

@@ -18,6 +18,7 @@
 namespace motiond {
 
 inline constexpr std::size_t kMaxTransports = 10;
+inline constexpr const char* kServerWindowClass = "Kinetra Driver Class";
 inline constexpr std::size_t kMaxWaitHandles = 1 + kMaxTransports;
 
 // Exit codes of the server process.
@@ -43,6 +44,7 @@ struct Server {
     knt::ResourceLibrary resources;
     std::string caption = "motiond";
     plat::MessageId shutdownMessage = 0;
+    plat::Window window = plat::kNoWindow;  // the server's own, found by its class
     bool quit = false;
 
     UdCtlTable services{};

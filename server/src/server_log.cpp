@@ -1,34 +1,116 @@
 #include "server_log.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace motiond {
+namespace {
+
+constexpr std::size_t kMaxKinds = 256;  // distinct kinds remembered; more start afresh
+
+std::string escaped(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 0x20 && byte != 0x7f) || c == '\n' || c == '\t') {
+            out += c;
+            continue;
+        }
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xf];
+    }
+    return out;
+}
+
+// $XDG_STATE_HOME/kinetra (an absolute XDG_STATE_HOME only), else ~/.local/state/kinetra.
+std::string state_directory() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') return std::string(state) + "/kinetra";
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return {};
+    return std::string(home) + "/.local/state/kinetra";
+}
+
+}  // namespace
 
 void ServerLog::configure(std::string directory, bool requested) {
     path_ = std::move(directory) + "/kinetra.log";
     requested_ = requested;
     state_ = State::undecided;
+    kinds_.clear();
+}
+
+bool ServerLog::open_first() {
+    if (!requested_ && !std::getenv("DEBUG_KINETRA")) return false;
+    if (std::FILE* file = std::fopen(path_.c_str(), "wb")) {
+        std::fclose(file);
+        return true;
+    }
+    const std::string folder = state_directory();
+    std::error_code error;
+    if (folder.empty()) return false;
+    std::filesystem::create_directories(folder, error);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    const std::string fallback = folder + "/kinetra.log";
+    std::FILE* file = std::fopen(fallback.c_str(), "wb");
+    if (!file) return false;
+    std::fclose(file);
+    std::fprintf(stderr, "motiond: %s cannot be written; the log is %s\n", path_.c_str(),
+                 fallback.c_str());
+    path_ = fallback;
+    return true;
+}
+
+bool ServerLog::admit(std::string_view text, unsigned long* left_out) {
+    const auto now = now_();
+    if (kinds_.size() >= kMaxKinds) kinds_.clear();
+    auto [it, inserted] = kinds_.try_emplace(std::string(text.substr(0, kKindLength)));
+    Kind& kind = it->second;
+    if (!inserted) {
+        const double seconds = std::chrono::duration<double>(now - kind.last).count();
+        kind.tokens = std::min(kBurst, kind.tokens + seconds * kRefillPerSecond);
+    }
+    kind.last = now;
+    if (kind.tokens < 1) {
+        ++kind.left_out;
+        return false;
+    }
+    kind.tokens -= 1;
+    *left_out = std::exchange(kind.left_out, 0);
+    return true;
+}
+
+void ServerLog::append(std::string_view text) {
+    std::FILE* file = std::fopen(path_.c_str(), "ab");
+    if (!file) return;  // a later failure costs only that line
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
 }
 
 void ServerLog::write(std::string_view text) {
     if (state_ == State::disabled) return;
     if (state_ == State::undecided) {
-        if (!requested_ && !std::getenv("DEBUG_KINETRA")) {
+        if (!open_first()) {
             state_ = State::disabled;
             return;
         }
+        state_ = State::opened;
     }
-    const bool first = state_ == State::undecided;
-    std::FILE* file = std::fopen(path_.c_str(), first ? "wb" : "ab");
-    if (!file) {
-        if (first) state_ = State::disabled;  // a later failure costs only that line
-        return;
-    }
-    state_ = State::opened;
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    unsigned long left_out = 0;
+    if (!admit(text, &left_out)) return;
+    std::string line;
+    if (left_out > 0)
+        line = "UdCtl: " + std::to_string(left_out) + " similar lines left out (too many).\n";
+    line += escaped(text);
+    append(line);
 }
 
 void ServerLog::writef(const char* format, ...) {

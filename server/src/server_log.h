@@ -3,18 +3,28 @@
 // while the server runs. Nothing is created unless "-log" or DEBUG_KINETRA asks for it.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace motiond {
 
 class ServerLog {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // `requested`: "-log" was given. DEBUG_KINETRA in the environment also turns logging on.
     void configure(std::string directory, bool requested);
 
-    // Writes the text exactly as given (never as a format). A file that cannot be created
-    // turns logging off for the rest of the run.
+    // Writes the text as given (never as a format), with control bytes other than line feeds
+    // and tabs written as \xHH so that device garbage cannot forge lines or drive a terminal.
+    // Lines of one kind (the same first kKindLength bytes) that come faster than kRefillPerSecond
+    // after a burst of kBurst are left out, and the next one that is written says how many.
+    // When the server's folder cannot be written (an installed suite), the log goes to
+    // $XDG_STATE_HOME/kinetra/kinetra.log (default ~/.local/state) and standard error says so
+    // once; when that fails too, logging is off for the rest of the run.
     void write(std::string_view text);
 
     // printf-style convenience that formats into a line of at most 511 characters, like the
@@ -24,11 +34,31 @@ public:
     bool enabled() const { return state_ == State::opened; }
     const std::string& path() const { return path_; }
 
+    // For tests: the time the rate limit sees.
+    void set_clock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
+
+    static constexpr std::size_t kKindLength = 20;
+    static constexpr double kBurst = 50;
+    static constexpr double kRefillPerSecond = 5;
+
 private:
+    struct Kind {
+        double tokens = kBurst;
+        Clock::time_point last{};
+        unsigned long left_out = 0;
+    };
     enum class State { undecided, disabled, opened };
+
+    bool open_first();
+    // Whether a line of this kind may be written now; `left_out` gets the count to report.
+    bool admit(std::string_view text, unsigned long* left_out);
+    void append(std::string_view text);
+
     State state_ = State::undecided;
     bool requested_ = false;
     std::string path_;
+    std::unordered_map<std::string, Kind> kinds_;
+    std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
 };
 
 }  // namespace motiond

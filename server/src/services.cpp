@@ -1,4 +1,5 @@
 // The thirteen services every layer receives at initialisation.
+#include "knt/guarded.h"
 #include "server.h"
 
 namespace motiond {
@@ -6,59 +7,83 @@ namespace {
 
 extern "C" {
 
+// Each service catches what it calls: no exception may unwind into a layer.
+
 UdAppHandle* ctl_open(const char* name, std::int32_t mode, UdConnectRequest* request,
                       std::int32_t protocol, std::int32_t* status) {
-    return open_application(name, mode, request, protocol, status);
+    return knt::guarded<UdAppHandle*>(
+        nullptr, [&] { return open_application(name, mode, request, protocol, status); });
 }
 
 std::int32_t ctl_close(UdAppHandle* app, std::int32_t protocol) {
-    return close_application(app, protocol);
+    return knt::guarded<std::int32_t>(UD_INTERNAL_ERROR,
+                                      [&] { return close_application(app, protocol); });
 }
 
 std::int32_t ctl_beep(const char* pattern) {
-    Server& s = server();
-    if (!pattern) return UD_BAD_VALUE;
-    return s.device.beep ? s.device.beep(pattern) : UD_ERROR;
+    return knt::guarded<std::int32_t>(UD_INTERNAL_ERROR, [&]() -> std::int32_t {
+        Server& s = server();
+        if (!pattern) return UD_BAD_VALUE;
+        return s.device.beep ? s.device.beep(pattern) : UD_ERROR;
+    });
 }
 
 std::int32_t ctl_get_device_info(UdDeviceInfo* info) {
-    Server& s = server();
-    if (!info) return UD_BAD_VALUE;
-    if (s.device.getCurrentDeviceInfo) s.device.getCurrentDeviceInfo(&s.deviceInfo);
-    *info = s.deviceInfo;
-    return UD_OK;
+    return knt::guarded<std::int32_t>(UD_INTERNAL_ERROR, [&]() -> std::int32_t {
+        Server& s = server();
+        if (!info) return UD_BAD_VALUE;
+        if (s.device.getCurrentDeviceInfo) s.device.getCurrentDeviceInfo(&s.deviceInfo);
+        *info = s.deviceInfo;
+        return UD_OK;
+    });
 }
 
 std::int32_t ctl_grab_device(UdAppHandle* app, std::int32_t mode, std::uint32_t) {
-    return grab_device(app, mode);
+    return knt::guarded<std::int32_t>(UD_INTERNAL_ERROR, [&] { return grab_device(app, mode); });
 }
 
 std::int32_t ctl_out_of_band(void* data) {
-    Server& s = server();
-    if (!data) return UD_BAD_VALUE;
-    if (s.ui.outOfBand && s.ui.outOfBand(data) == UD_SKIP_EVENT) return UD_OK;
-    return s.device.outOfBand ? s.device.outOfBand(data) : UD_OK;
+    return knt::guarded<std::int32_t>(UD_INTERNAL_ERROR, [&]() -> std::int32_t {
+        Server& s = server();
+        if (!data) return UD_BAD_VALUE;
+        if (s.ui.outOfBand && s.ui.outOfBand(data) == UD_SKIP_EVENT) return UD_OK;
+        return s.device.outOfBand ? s.device.outOfBand(data) : UD_OK;
+    });
 }
 
-std::int32_t ctl_release_device(UdAppHandle* app, std::uint32_t) { return release_device(app); }
+std::int32_t ctl_release_device(UdAppHandle* app, std::uint32_t) {
+    return knt::guarded<std::int32_t>(UD_INTERNAL_ERROR, [&] { return release_device(app); });
+}
 
 std::int32_t ctl_rezero() {
-    Server& s = server();
-    return s.device.rezero ? s.device.rezero() : UD_ERROR;
+    return knt::guarded<std::int32_t>(UD_INTERNAL_ERROR, [&]() -> std::int32_t {
+        Server& s = server();
+        return s.device.rezero ? s.device.rezero() : UD_ERROR;
+    });
 }
 
 void ctl_log(const char* text) {
-    if (text) server().log.write(text);
+    knt::guarded([&] {
+        if (text) server().log.write(text);
+    });
 }
 
-std::int32_t ctl_set_ui_mode(UdAppHandle* app, std::int32_t mode) { return set_ui_mode(app, mode); }
+std::int32_t ctl_set_ui_mode(UdAppHandle* app, std::int32_t mode) {
+    return knt::guarded<std::int32_t>(UD_INTERNAL_ERROR, [&] { return set_ui_mode(app, mode); });
+}
 
-std::int32_t ctl_send_event(KntEvent* event) { return dispatch_event(event); }
+std::int32_t ctl_send_event(KntEvent* event) {
+    return knt::guarded<std::int32_t>(UD_INTERNAL_ERROR, [&] { return dispatch_event(event); });
+}
 
-void ctl_shutdown() { server().quit = true; }
+void ctl_shutdown() {
+    knt::guarded([] { server().quit = true; });
+}
 
 void ctl_set_flags(std::int32_t* eventsPerSecond) {
-    if (eventsPerSecond) server().eventsPerSecond = *eventsPerSecond;
+    knt::guarded([&] {
+        if (eventsPerSecond) server().eventsPerSecond = *eventsPerSecond;
+    });
 }
 
 }  // extern "C"

@@ -10,6 +10,8 @@
 #include "plat/locale.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
+#include "plat/runtime_dir.h"
+#include "plat/termination_signals.h"
 #include "plat/window.h"
 #include "regstore.h"
 #include "server.h"
@@ -18,7 +20,7 @@
 namespace motiond {
 namespace {
 
-constexpr const char* kWindowClass = "Kinetra Driver Class";
+constexpr const char* kWindowClass = kServerWindowClass;
 constexpr const char* kWindowTitle = "Kinetra Driver Window";
 constexpr const char* kShutdownMessage = "KinetraShutdown";
 constexpr const char* kResourceFile = "motiond.so";
@@ -103,6 +105,24 @@ int stop_running_server(plat::Window running) {
     s.show_text(7);
     plat::destroy_window(running);
     return kExitStopFailed;
+}
+
+// Windows, locks and name tables live in the runtime folder; one that belongs to another user
+// (a folder planted in /tmp) or is open to others cannot be used. Say why and what to do.
+int check_runtime_folder() {
+    Server& s = server();
+    std::string why;
+    if (!plat::runtime_dir(&why).empty()) return kExitOk;
+    s.log.writef("UdCtl: Cannot use the runtime folder: %s\n", why.c_str());
+    if (!s.options.quiet)
+        plat::message_box(plat::MsgBox{
+            s.caption,
+            "The Kinetra driver cannot start: its runtime folder cannot be used (" + why +
+                ").\n\nThe folder must belong to you and be closed to other users (mode 0700). "
+                "Remove it or have its owner or an administrator remove it, or set "
+                "KINETRA_RUNTIME_DIR to a folder of your own, then start the driver again.",
+            plat::MsgBoxButtons::ok, plat::MsgBoxIcon::error});
+    return kExitNoWindow;
 }
 
 int shut_down() {
@@ -197,6 +217,7 @@ int run_server(int argc, char** argv) {
     }
     s.caption = s.text(56).value_or("motiond");
 
+    if (int code = check_runtime_folder(); code != kExitOk) return code;
     if (plat::Window running = plat::find_window(kWindowClass); running != plat::kNoWindow) {
         if (s.options.shutdown) return stop_running_server(running);
         s.show_text(57);
@@ -217,7 +238,8 @@ int run_server(int argc, char** argv) {
         s.log.write("UdCtl: Unable to find a resource DLL, continuing.\n");
 
     plat::register_window_class(kWindowClass, server_window_proc);
-    if (plat::create_window(kWindowClass, kWindowTitle) == plat::kNoWindow) {
+    s.window = plat::create_window(kWindowClass, kWindowTitle);
+    if (s.window == plat::kNoWindow) {
         s.show_text(8);
         s.log.write("UdCtl: Could not create window.\n");
         s.resources = knt::ResourceLibrary{};
@@ -231,6 +253,7 @@ int run_server(int argc, char** argv) {
         return kExitNoMessage;
     }
     s.services = make_service_table();
+    plat::termination_signal_handle();  // from here on a signal waits for the loop's shutdown
     s.log.write("UdCtl: initialization successful.\n");
 
     if (int code = load_device_layer(); code != kExitOk) return code;

@@ -84,6 +84,79 @@ TEST_F(Layers, FirstWorkingDeviceLayerIsTaken) {
         "g_good.so UdDevClose", "g_good.so UdDevTerm"}));
 }
 
+// A device layer whose parse fails is dropped like a lost device instead of being asked again
+// and again: the server keeps serving its applications.
+TEST_F(Layers, ADeviceLayerThatFailsItsParseIsNoLongerWaitedOn) {
+    for (const int status : {UD_ERROR, UD_INTERNAL_ERROR}) {
+        SCOPED_TRACE(status);
+        knt_test::IsolatedEnv own_env;
+        ServerDir dir{own_env};
+        dir.add_test_layer("UdDev", "test_device", "device.so",
+                           "parse=" + std::to_string(status) + "\n");
+        dir.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\n");
+        dir.add_test_layer("Velmo", "test_ui", "ui.so");
+        auto process = dir.start({"-log"});
+        const std::string line = "UdCtl: Device layer failed to parse (status " +
+                                 std::to_string(status) + "), no longer waiting on the device.";
+        ASSERT_TRUE(dir.wait_for_log(line)) << dir.log();
+        EXPECT_EQ(dir.command(10, "send 1 0 0 0 0 0 0 0"), UD_OK);
+        EXPECT_EQ(dir.command(10, "shutdown"), 0);
+        EXPECT_EQ(process->wait(), 0);
+        auto log = dir.log_lines();
+        EXPECT_EQ(std::count(log.begin(), log.end(), line), 1);
+    }
+}
+
+// SIGTERM, SIGINT and SIGHUP end the server as its shutdown message does: every layer is
+// terminated (the device closed, which gives its port back) and the log says why.
+TEST_F(Layers, TerminationSignalsRunTheOrderlyShutdown) {
+    for (const auto& [number, name] :
+         std::vector<std::pair<int, std::string>>{{15, "SIGTERM"}, {2, "SIGINT"}, {1, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        knt_test::IsolatedEnv own_env;
+        ServerDir dir{own_env};
+        dir.add_standard_layers();
+        auto process = dir.start({"-log"});
+        ASSERT_TRUE(dir.wait_for_log("UdCtl: numWaitHdls: 0 numTransHdls: 0 numDevHdls: 0"))
+            << dir.log();
+        process->kill(number);
+        EXPECT_EQ(process->wait(), 0);
+        auto log = dir.log_lines();
+        EXPECT_NE(std::find(log.begin(), log.end(), "UdCtl: Received " + name + ", shutting down."),
+                  log.end());
+        EXPECT_EQ(log.back(), "UdCtl: Shutdown successful.");
+        for (const char* call : {"device.so UdDevClose", "device.so UdDevTerm",
+                                 "trans10.so UdTransTerm 10", "ui.so VelmoTerm"})
+            EXPECT_EQ(dir.record_count(call), 1u) << call;
+    }
+}
+
+// One event a second repeats a motion of period 1 scaled up a thousandfold: the axes saturate
+// instead of overflowing into the opposite direction.
+TEST_F(Layers, RateLimitedTicksSaturateTheirRescaledAxes) {
+    server.add_test_layer("UdDev", "test_device", "device.so", "motion=2000000000\n");
+    server.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\n");
+    server.add_test_layer("Velmo", "test_ui", "ui.so");
+    server_test::OwnWindow app;
+    auto process = server.start({"-log", "-eps", "1"});
+    ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized.")) << server.log();
+    const std::string window = std::to_string(app.id());
+    ASSERT_EQ(server.command(10, "open " + window + " 1 probe"), UD_OK);
+    ASSERT_EQ(server.command(10, "grab " + window + " 1"), UD_OK);
+    const std::string top = " 2147483647";
+    std::string axes = "axes";
+    for (int i = 0; i < 6; ++i) axes += top;
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        for (const auto& line : server.record())
+            if (line.starts_with("trans10.so send probe type 2 ") &&
+                line.find(axes + " period 1000") != std::string::npos)
+                return true;
+        return false;
+    })) << ::testing::PrintToString(server.record()) << server.log();
+    EXPECT_EQ(server.command(10, "shutdown"), 0);
+    EXPECT_EQ(process->wait(), 0);
+}
+
 TEST_F(Layers, TransportsLoadUpToTenAndRejectedOnesAreLogged) {
     server.add_standard_layers();
     server.add_test_layer("UdTrans", "test_transport", "t00.so", "protocol=11\nhandle=1\nname=Waiting\n");

@@ -3,13 +3,24 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "knt/records.h"
 #include "knt_test/isolated_env.h"
+#include "knt_test/scoped_env.h"
 #include "server_log.h"
 #include "startup_report.h"
 
 namespace {
+
+std::vector<std::string> server_test_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
 
 class ServerLogTest : public ::testing::Test {
 protected:
@@ -49,11 +60,57 @@ TEST_F(ServerLogTest, EnvironmentVariableTurnsLoggingOn) {
     EXPECT_EQ(knt_test::read_file(file()), "x\n");
 }
 
-TEST_F(ServerLogTest, UncreatableFileTurnsLoggingOffQuietly) {
+// An installed suite's folder cannot be written: the log goes where users look, and standard
+// error says where once. With no place at all, logging is off.
+TEST_F(ServerLogTest, UnwritableFolderMovesTheLogToTheStateFolder) {
+    const std::string state = dir.path() + "/state";
+    knt_test::ScopedEnv xdg("XDG_STATE_HOME", state);
     motiond::ServerLog log;
     log.configure(dir.path() + "/missing/dir", true);
+    ::testing::internal::CaptureStderr();
     log.write("x\n");
-    EXPECT_FALSE(log.enabled());
+    log.write("y\n");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(log.enabled());
+    EXPECT_EQ(log.path(), state + "/kinetra/kinetra.log");
+    EXPECT_EQ(knt_test::read_file(state + "/kinetra/kinetra.log"), "x\ny\n");
+    EXPECT_EQ(said, "motiond: " + dir.path() +
+                        "/missing/dir/kinetra.log cannot be written; the log is " + state +
+                        "/kinetra/kinetra.log\n");
+    struct stat info {};
+    ASSERT_EQ(::stat((state + "/kinetra").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    knt_test::ScopedEnv no_state("XDG_STATE_HOME", (dir.path() + "/file/state").c_str());
+    knt_test::ScopedEnv home("HOME", nullptr);
+    std::FILE* blocker = std::fopen((dir.path() + "/file").c_str(), "w");
+    std::fclose(blocker);
+    motiond::ServerLog nowhere;
+    nowhere.configure(dir.path() + "/missing/dir", true);
+    nowhere.write("x\n");
+    EXPECT_FALSE(nowhere.enabled());
+}
+
+// Device garbage can neither forge lines nor flood the disk.
+TEST_F(ServerLogTest, ControlBytesAreEscapedAndFloodsOfOneKindAreCut) {
+    motiond::ServerLog log;
+    log.configure(dir.path(), true);
+    auto now = motiond::ServerLog::Clock::now();
+    log.set_clock([&] { return now; });
+    log.write("UdDev: Unknown packet\x1b[2J\rforged\x7f\tok\n");
+    for (int i = 0; i < 1000; ++i) log.write("UdDev: Unknown packet " + std::to_string(i) + "\n");
+    log.write("UdCtl: another kind\n");
+    now += std::chrono::seconds(1);
+    log.write("UdDev: Unknown packet last\n");
+    const auto lines = server_test_lines(knt_test::read_file(file()));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "UdDev: Unknown packet\\x1B[2J\\x0Dforged\\x7F\tok");
+    const auto burst = static_cast<std::size_t>(motiond::ServerLog::kBurst);
+    EXPECT_EQ(lines.size(), burst + 3);
+    EXPECT_EQ(lines[burst], "UdCtl: another kind");
+    EXPECT_EQ(lines[burst + 1],
+              "UdCtl: " + std::to_string(1001 - burst) + " similar lines left out (too many).");
+    EXPECT_EQ(lines[burst + 2], "UdDev: Unknown packet last");
 }
 
 TEST_F(ServerLogTest, SettingsLines) {

@@ -155,4 +155,29 @@ TEST_F(Pipeline, LostDeviceIsLoggedOnceAndApplicationsAreStillServed) {
     EXPECT_EQ(std::count(log.begin(), log.end(), lost), 1);
 }
 
+// A USB adapter pulled and plugged back: the line hangs up, its device goes away, and a new
+// line appears under the same port-map link. The driver finds the device again by itself and the
+// connected application receives its events as before.
+TEST_F(Pipeline, AnUnpluggedDeviceIsOpenedAgainWhenPluggedBack) {
+    ASSERT_NO_FATAL_FAILURE(start({"-log", "-com", "1"}));
+    sim->play("motion 1 2 3 4 5 6 20\n");
+    ASSERT_TRUE(wait_received(1));
+    sim->play("unplug 1500\n");
+    ASSERT_TRUE(
+        server.wait_for_log("UdCtl: Device connection lost, no longer waiting on the device."));
+    const std::string back =
+        "UdCtl: Device Gyrovista 1400 VXT (13) on COM1: is back, waiting on it again.";
+    ASSERT_TRUE(server.wait_for_log(back)) << server.log();
+    sim->play("motion 7 0 0 0 0 -7 20\n");
+    ASSERT_TRUE(wait_received(2)) << server.log();
+    auto events = received();
+    EXPECT_EQ(events[0], motion(2, {1, 2, 3, 4, 5, 6}, 20));
+    EXPECT_EQ(events[1], motion(2, {7, 0, 0, 0, 0, -7}, 20));
+    EXPECT_TRUE(process->running());
+    stop();
+    auto log = server.log_lines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), back), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "UdDev: Gyrovista 1400 opened"), 2);
+}
+
 }  // namespace

@@ -1,10 +1,15 @@
 // motiond run as a user runs it: single instance, "-shutdown", the log and its start-up lines.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
+#include "knt_test/other_user.h"
+#include "knt_test/scoped_env.h"
 #include "server_fixture.h"
 
 namespace {
@@ -30,6 +35,54 @@ TEST_F(Startup, ShutdownWithoutARunningServerFailsQuietlyAndWritesNoLog) {
     EXPECT_EQ(server.run({"-shutdown"}), 255);
     EXPECT_EQ(msgboxes(), "Kinetra Driver\tThe Kinetra driver is not running.\twarning\n");
     EXPECT_FALSE(log_exists());
+}
+
+// A runtime folder that is open to others, or planted by another user, keeps the driver from
+// starting; the message box says why and what to do.
+TEST_F(Startup, AnUnusableRuntimeFolderIsExplainedInAMessageBox) {
+    server.add_standard_layers();
+    const std::string folder = env.root() + "/foreign";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    knt_test::ScopedEnv runtime("KINETRA_RUNTIME_DIR", folder);
+    struct Case {
+        mode_t mode;
+        bool foreign_owner;
+        std::string why;
+    };
+    for (const auto& c :
+         {Case{0755, false, "open to other users"}, Case{0700, true, "owned by another user"}}) {
+        SCOPED_TRACE(c.why);
+        if (c.foreign_owner && !knt_test::other_uid()) continue;  // needs root to give it away
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        if (c.foreign_owner) ASSERT_EQ(::chown(folder.c_str(), *knt_test::other_uid(), -1), 0);
+        std::remove(env.msgbox_log().c_str());
+        EXPECT_EQ(server.run({}), 254);  // -2
+        const std::string boxes = msgboxes();
+        EXPECT_NE(boxes.find(folder + ": " + c.why), std::string::npos) << boxes;
+        EXPECT_NE(boxes.find("KINETRA_RUNTIME_DIR"), std::string::npos) << boxes;
+        EXPECT_NE(boxes.find("\terror\n"), std::string::npos) << boxes;
+    }
+}
+
+// A cleaner empties the runtime folder under a running server: instead of running on where no
+// application can reach it, the server notices, shuts down in order, and a new one can start.
+TEST_F(Startup, AServerWhoseRuntimeFolderIsEmptiedShutsDownInOrder) {
+    server.add_standard_layers();
+    auto first = server.start({"-log"});
+    ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized."));
+    std::filesystem::remove_all(env.runtime_dir());
+    ASSERT_EQ(first->wait(), 0);
+    auto log = server.log_lines();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "UdCtl: The server window is gone from the runtime folder, shutting down."),
+              log.end());
+    EXPECT_EQ(log.back(), "UdCtl: Shutdown successful.");
+    EXPECT_EQ(server.record_count("device.so UdDevTerm"), 1u);
+
+    auto second = server.start({"-log"});
+    ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized."));
+    EXPECT_EQ(server.command(10, "shutdown"), 0);
+    EXPECT_EQ(second->wait(), 0);
 }
 
 TEST_F(Startup, SecondServerLeavesTheFirstRunningAndShutdownStopsIt) {

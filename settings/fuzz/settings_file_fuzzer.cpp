@@ -15,10 +15,14 @@ namespace {
 
 std::string g_file;
 
-// Every key path below `key`, depth first; false when the file could not be read.
+// Each call reads the whole file again: a bounded walk keeps a large input to a few reads.
+constexpr std::size_t kMaxWalked = 32;
+
+// Key paths below `key`, depth first, at most kMaxWalked of them; false when the file could
+// not be read.
 bool walk(plat::RegKey key, const std::string& path, int depth, std::vector<std::string>* out) {
     std::string name;
-    for (std::uint32_t i = 0;; ++i) {
+    for (std::uint32_t i = 0; out->size() < kMaxWalked; ++i) {
         const plat::RegStatus status = plat::reg_enum_key(key, i, &name);
         if (status == plat::RegStatus::no_more_items) return true;
         if (status != plat::RegStatus::ok) return false;
@@ -31,6 +35,7 @@ bool walk(plat::RegKey key, const std::string& path, int depth, std::vector<std:
             !walk(sub.get(), child, depth + 1, out))
             return false;
     }
+    return true;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "knt/guarded.h"
 #include "knt/layers.h"
 #include "plat/process.h"
 
@@ -17,11 +18,13 @@ bool process_information_available() {
 }  // namespace
 
 KNT_EXPORT std::int32_t UdFindExeName(std::uint32_t processId, char* exeName) {
-    if (!exeName || !process_information_available()) return 1;
-    std::string name = plat::process_executable_name(processId);
-    if (name.empty()) return 1;
-    std::size_t length = std::min(name.size(), KNT_EXE_NAME_SIZE - 1);
-    std::memcpy(exeName, name.data(), length);
-    exeName[length] = '\0';
-    return 0;
+    return knt::guarded<std::int32_t>(1, [&] {
+        if (!exeName || !process_information_available()) return 1;
+        std::string name = plat::process_executable_name(processId);
+        if (name.empty()) return 1;
+        std::size_t length = std::min(name.size(), KNT_EXE_NAME_SIZE - 1);
+        std::memcpy(exeName, name.data(), length);
+        exeName[length] = '\0';
+        return 0;
+    });
 }

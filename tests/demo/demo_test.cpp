@@ -1,7 +1,7 @@
 // The README's main job, run step only: scripts/demo.sh without a display shows the simulated
 // device's events in the terminal, and Ctrl-C leaves nothing behind.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,9 +60,9 @@ bool any_alive(const std::vector<pid_t>& pids) {
 TEST_F(Demo, ShowsEventsInTheTerminalAndCtrlCStopsEverything) {
     auto begin = std::chrono::steady_clock::now();
     start();
-    ASSERT_TRUE(knt_test::wait_until([&] { return output().find("button pressed=3") !=
-                                                  std::string::npos; },
-                                     std::chrono::seconds(60)))
+    ASSERT_TRUE(
+        knt_test::wait_until([&] { return output().find("button pressed=3") != std::string::npos; },
+                             std::chrono::seconds(60)))
         << output();
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin);
     std::printf("first events after %.1f s\n", seconds.count());
@@ -74,8 +74,7 @@ TEST_F(Demo, ShowsEventsInTheTerminalAndCtrlCStopsEverything) {
     const std::string work = match[1];
     std::vector<pid_t> started;
     const std::regex pid_pattern("pid (\\d+)");
-    for (std::sregex_iterator it(text.begin(), text.end(), pid_pattern), end;
-         it != end; ++it)
+    for (std::sregex_iterator it(text.begin(), text.end(), pid_pattern), end; it != end; ++it)
         started.push_back(static_cast<pid_t>(std::stoi((*it)[1])));
     ASSERT_EQ(started.size(), 2u) << text;  // devsim and motiond
     EXPECT_TRUE(std::filesystem::exists(work + "/ports/com1"));

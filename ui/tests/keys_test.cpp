@@ -110,6 +110,11 @@ TEST(KeyText, KeystrokeEventIsCutToWhatFits) {
     EXPECT_EQ(script.header.count, TL_MAX_EVENT_KEYS);
     EXPECT_EQ(script.entries[424].value, 424u);
     EXPECT_EQ(script.entries[424].keyData, 424u << 16);
+
+    // An empty sequence (a button mapped to no keys) gives a script of no keys.
+    TlBuildKeystrokeEvent(TlKeySequence{}, event);
+    std::memcpy(&script, knt_event_data(event).data(), sizeof script);
+    EXPECT_EQ(script.header.count, 0u);
 }
 
 }  // namespace

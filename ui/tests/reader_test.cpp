@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 
+#include "knt_test/isolated_env.h"
 #include "velmo/filter.h"
 #include "velmo/reader.h"
 
@@ -71,7 +74,19 @@ TEST(Reader, ResultCodes) {
 TEST(Reader, FailureAfterReadingReleasesTheRecordOpenFailureKeepsIt) {
     TlConfig config;
     config.applicationName = "kept";
-    EXPECT_EQ(TlReadConfigFile(&config, "/nonexistent/dir/x.scg"), TL_READ_CANNOT_OPEN);
+    // Only regular files up to the cap are read: a FIFO is not waited on, a device not drained.
+    knt_test::TempDir dir;
+    const std::string fifo = dir.path() + "/fifo.scg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = dir.path() + "/large.scg";
+    std::ofstream(large, std::ios::binary)
+        << with_version("5.1") << std::string(TL_MAX_PROFILE_SIZE, ';');
+    for (const std::string& path : {std::string("/nonexistent/dir/x.scg"), fifo,
+                                    std::string("/dev/zero"), dir.path(), large}) {
+        EXPECT_EQ(TlReadConfigFile(&config, path), TL_READ_CANNOT_OPEN) << path;
+        TlValueList value;
+        EXPECT_EQ(TlReadFileKey("VERSION", "VERSION", path, value), TL_READ_CANNOT_OPEN) << path;
+    }
     EXPECT_EQ(config.applicationName, "kept");
     EXPECT_EQ(TlReadConfigText(&config, with_version("5.2")), TL_READ_TOO_NEW);
     EXPECT_EQ(config.applicationName, "");

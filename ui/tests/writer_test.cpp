@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "knt_test/isolated_env.h"
+#include "knt_test/other_user.h"
 #include "velmo/filter.h"
 #include "velmo/keys.h"
 #include "velmo/reader.h"
@@ -246,13 +253,20 @@ TEST(Writer, Failures) {
     EXPECT_EQ(TlWriteConfigFile(&old, dir.path() + "/x.scg"), TL_WRITE_TOO_OLD);
     EXPECT_EQ(old.versionMajor, 4);
 
-    // A save that cannot finish leaves the previous profile as it was.
+    // A save that cannot finish leaves the previous profile as it was, and no copy behind.
     const std::string path = dir.path() + "/keep.scg";
     { std::ofstream(path) << "previous"; }
-    std::filesystem::create_directory(path + ".tmp");
-    EXPECT_EQ(TlWriteConfigFile(&c, path), TL_WRITE_CANNOT_CREATE);
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 100;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_EQ(TlWriteConfigFile(&c, path), TL_WRITE_FAILED);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    }
     EXPECT_EQ(file_text(path), "previous");
-    std::filesystem::remove(path + ".tmp");
 
     // The target is a directory: the complete temporary file cannot replace it.
     const std::string folder = dir.path() + "/folder.scg";
@@ -260,7 +274,48 @@ TEST(Writer, Failures) {
     std::filesystem::create_directory(folder + "/inside");
     EXPECT_EQ(TlWriteConfigFile(&c, folder), TL_WRITE_FAILED);
     EXPECT_TRUE(std::filesystem::is_directory(folder));
-    EXPECT_FALSE(std::filesystem::exists(folder + ".tmp"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder.scg", "keep.scg"}));
+}
+
+// A profile kept elsewhere behind a link stays linked, and a private one stays private.
+TEST(Writer, SavesThroughALinkAndKeepsTheMode) {
+    knt_test::TempDir dir;
+    TlConfig c = rich_config();
+    const std::string real = dir.path() + "/real.scg";
+    { std::ofstream(real) << "previous"; }
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    const std::string link = dir.path() + "/link.scg";
+    ASSERT_EQ(::symlink("real.scg", link.c_str()), 0);
+    ASSERT_EQ(TlWriteConfigFile(&c, link), TL_WRITE_OK);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(file_text(real).substr(0, 9), "[VERSION]");
+    struct stat info {};
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// Another user plants a link at the old fixed temporary name in a folder open to all: the save
+// neither writes through it nor turns the profile into the link.
+TEST(Writer, APlantedTemporaryLinkIsNotFollowed) {
+    if (!knt_test::other_uid()) GTEST_SKIP() << "needs root to start a child as another user";
+    knt_test::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string victim = dir.path() + "/victim";
+    { std::ofstream(victim) << "precious"; }
+    const std::string path = dir.path() + "/team.scg";
+    { std::ofstream(path) << "previous"; }
+    ASSERT_EQ(knt_test::run_as_other_user(
+                  [&] { return ::symlink(victim.c_str(), (path + ".tmp").c_str()) == 0 ? 0 : 1; }),
+              0);
+    TlConfig c = rich_config();
+    ASSERT_EQ(TlWriteConfigFile(&c, path), TL_WRITE_OK);
+    EXPECT_EQ(file_text(victim), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(file_text(path).substr(0, 9), "[VERSION]");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "channel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -55,7 +56,9 @@ std::optional<Channel> Channel::connect(std::int32_t& status) {
     return channel;
 }
 
-Channel::Channel(Channel&& other) noexcept { *this = std::move(other); }
+Channel::Channel(Channel&& other) noexcept {
+    *this = std::move(other);
+}
 
 Channel& Channel::operator=(Channel&& other) noexcept {
     if (this == &other) return *this;
@@ -70,7 +73,9 @@ Channel& Channel::operator=(Channel&& other) noexcept {
     return *this;
 }
 
-Channel::~Channel() { close_handles(); }
+Channel::~Channel() {
+    close_handles();
+}
 
 void Channel::close_handles() {
     for (plat::Handle* handle : {&clientLock_, &driverPoke_, &clientPoke_, &servingLock_}) {
@@ -86,7 +91,8 @@ bool Channel::driver_alive() const {
 void Channel::recover_abandoned() {
     // Its poke still pending: take it back, so the driver does not serve a half-written
     // request. Otherwise the driver may be answering it right now: let that answer pass.
-    if (!plat::wait_for_handle(driverPoke_, 0)) plat::wait_for_handle(clientPoke_, kAbandonedReplyMs);
+    if (!plat::wait_for_handle(driverPoke_, 0))
+        plat::wait_for_handle(clientPoke_, kAbandonedReplyMs);
 }
 
 std::int32_t Channel::call(std::int32_t code, std::span<const std::uint8_t> data, Reply* reply) {
@@ -103,7 +109,7 @@ std::int32_t Channel::call(std::int32_t code, std::span<const std::uint8_t> data
     mapx::RequestArea& area = area_of(*area_);
     if (mapx::load(area.stamp) != stamp_) return MX_NO_DRIVER;
     drain(clientPoke_);  // an answer meant for a client that gave up waiting
-    std::memcpy(area.data, data.data(), data.size());
+    std::copy(data.begin(), data.end(), area.data);
     mapx::store(area.length, static_cast<std::uint32_t>(data.size()));
     mapx::store(area.replyWanted, reply ? 1 : 0);
     mapx::store(area.code, code);

@@ -20,7 +20,7 @@ struct Reply {
 };
 
 class Channel {
-public:
+  public:
     // Opens the driver's objects; nullopt with `status` MX_NO_DRIVER when no driver serves.
     static std::optional<Channel> connect(std::int32_t& status);
 
@@ -37,7 +37,7 @@ public:
     // Whether the driver that served at connect() still does.
     bool driver_alive() const;
 
-private:
+  private:
     Channel() = default;
     void close_handles();
     // A client died holding the lock: its request must not be answered to us.

@@ -54,7 +54,7 @@ State& state() {
 
 // Request data, little-endian words and bytes in order.
 class Request {
-public:
+  public:
     Request& word(std::int32_t value) { return bytes(&value, 4); }
     Request& bytes(const void* data, std::size_t count) {
         const auto* from = static_cast<const std::uint8_t*>(data);
@@ -63,7 +63,7 @@ public:
     }
     std::span<const std::uint8_t> data() const { return bytes_; }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
 };
 
@@ -76,11 +76,16 @@ std::int32_t word_at(const Reply& reply, std::size_t index) {
 // A negative reply status as a library status.
 std::int32_t status_of_reply(std::int32_t code) {
     switch (code) {
-        case mapx::kReplyPresent: return MX_OK;
-        case mapx::kReplyUnderflow: return MX_BAD_VALUE;
-        case mapx::kReplyUnknownCode: return MX_UNSUPPORTED;
-        case mapx::kReplyMissing: return MX_NO_RESPONSE;
-        default: return MX_ERROR;
+        case mapx::kReplyPresent:
+            return MX_OK;
+        case mapx::kReplyUnderflow:
+            return MX_BAD_VALUE;
+        case mapx::kReplyUnknownCode:
+            return MX_UNSUPPORTED;
+        case mapx::kReplyMissing:
+            return MX_NO_RESPONSE;
+        default:
+            return MX_ERROR;
     }
 }
 
@@ -123,8 +128,10 @@ Connection* find(State& s, MxHandle handle) {
 // A request naming a connection of this program, without reply.
 std::int32_t tell_connection(State& s, MxHandle handle, std::int32_t code, Request request) {
     if (!find(s, handle)) return MX_BAD_HANDLE;
-    return tell(s, code, Request().word(static_cast<std::int32_t>(handle)).bytes(
-                             request.data().data(), request.data().size()));
+    return tell(s, code,
+                Request()
+                    .word(static_cast<std::int32_t>(handle))
+                    .bytes(request.data().data(), request.data().size()));
 }
 
 std::int32_t lowest_bit(std::uint32_t mask) {
@@ -168,7 +175,9 @@ using mxclient::State;
 
 extern "C" {
 
-std::int32_t MxInitialize(void) { return mxclient::run_status(mxclient::initialize); }
+std::int32_t MxInitialize(void) {
+    return mxclient::run_status(mxclient::initialize);
+}
 
 void MxTerminate(void) {
     mxclient::run<int>(0, [](State& s, std::int32_t& status) {
@@ -306,9 +315,12 @@ std::int32_t MxGetEvent(MxHandle handle, std::int32_t, const MxMessageData* data
         const auto index = static_cast<std::uint32_t>(c->index);
         if (data->wparam == mapx::kEventWParam + index) {
             switch (mxclient::read_record(c->ring(), *event)) {
-                case mxclient::RingRead::event: return MX_IS_EVENT;
-                case mxclient::RingRead::empty: return MX_SKIP_EVENT;  // overflow, or flushed
-                case mxclient::RingRead::corrupt: return MX_INTERNAL_ERROR;
+                case mxclient::RingRead::event:
+                    return MX_IS_EVENT;
+                case mxclient::RingRead::empty:
+                    return MX_SKIP_EVENT;  // overflow, or flushed
+                case mxclient::RingRead::corrupt:
+                    return MX_INTERNAL_ERROR;
             }
         }
         if (data->wparam == index && data->lparam == mapx::kShutdownLParam) {

@@ -9,6 +9,10 @@ namespace {
 using layer_harness::Layer;
 using layer_harness::log_count;
 
+std::size_t count_of(const std::vector<std::string>& commands, const std::string& command) {
+    return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
+}
+
 struct NovaFixture : ::testing::Test {
     knt_test::IsolatedEnv env;
     Layer layer{"novadev"};
@@ -146,7 +150,12 @@ TEST_F(NovaFixture, DeliversEveryPacketType) {
                  "@1 Gyrovista 1400 VXT ready\r");
     EXPECT_EQ(log_count("UdDev: Got a power up packet\n"), 1u);
     EXPECT_EQ(layer_harness::log_prefix_count("UdDev: Unknown packetgarbage\r.a@\r"), 1u);
-    ASSERT_TRUE(sim.wait_for_command("M", 2));  // the set-up again after the power-up report
+    // The set-up follows the power-up report after a pause that the parse did not sleep
+    // through: it goes out on a later wake-up of the port's handle, with no input in between.
+    EXPECT_EQ(count_of(sim.commands(), "M"), 1u);
+    ASSERT_TRUE(plat::wait_for_handle(info.waitHandle, 20000));
+    EXPECT_EQ(count_of(sim.commands(), "M"), 1u);
+    ASSERT_TRUE(layer.pump_until([&] { return count_of(sim.commands(), "M") == 2; }, info));
 
     // The identification lines answering the set-up's query update the record.
     ASSERT_TRUE(knt_test::wait_until([&] {
@@ -178,6 +187,12 @@ TEST_F(NovaFixture, SendsBeepRezeroResetAndOutOfBandCommands) {
     EXPECT_EQ(log_count("UdDev: Beeping the device\n"), 3u);
     EXPECT_EQ(log_count("UdDev: Rezeroing the device\n"), 1u);
     EXPECT_EQ(log_count("UdDev: Sending out of band message\n"), 1u);
+
+    // A reset returns at once; the set-up goes out when the restart pause is over.
+    EXPECT_EQ(layer.reset(), UD_OK);
+    ASSERT_TRUE(sim.wait_for_command("@"));
+    EXPECT_EQ(count_of(sim.commands(), "M"), 1u);
+    ASSERT_TRUE(layer.pump_until([&] { return count_of(sim.commands(), "M") == 2; }, info));
     layer.close();
 }
 

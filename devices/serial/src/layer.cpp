@@ -1,5 +1,6 @@
 #include "kntdev/layer.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -78,6 +79,7 @@ bool DeviceLayer::open_port(UdDeviceInfo& info) {
 
 void DeviceLayer::device_opened(const UdDeviceInfo& info) {
     buffer_.clear();
+    setup_due_.reset();
     record_ = info;
     open_ = true;
 }
@@ -144,19 +146,29 @@ std::int32_t DeviceLayer::parse(KntEvent* event, Protocol& protocol) {
     }
     bool power_up = false;
     std::int32_t status = framer_.next(buffer_, protocol, *event, sink_, &power_up);
-    if (power_up) {
-        sleep_ms(1000);  // the device needs this before it takes commands again
-        set_up();
-    }
+    if (power_up) set_up_after(kPowerUpPauseMs);
+    finish_pause();
     return status;
+}
+
+void DeviceLayer::set_up_after(int ms) {
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    if (setup_due_ && *setup_due_ >= due) return;  // a longer pause (a reset's) is running
+    setup_due_ = due;
+    plat::serial_wake_after(port_, ms);
+}
+
+void DeviceLayer::finish_pause() {
+    if (!setup_due_ || std::chrono::steady_clock::now() < *setup_due_) return;
+    setup_due_.reset();
+    set_up();
 }
 
 std::int32_t DeviceLayer::reset(std::string_view command) {
     log("UdDev: Reseting the device\n");
     if (std::int32_t status = check_open(); status != UD_OK) return status;
     send(command);
-    sleep_ms(3000);
-    set_up();
+    set_up_after(kResetPauseMs);
     return UD_OK;
 }
 

@@ -55,6 +55,12 @@ struct Message {
     LParam lparam = 0;
     const CopyData* copy_data = nullptr;  // set for msg::copy_data only
 };
+// Handed to the user-interface layer, a library of its own: the layout is part of its contract.
+static_assert(sizeof(Message) == 24);
+static_assert(offsetof(Message, message) == 4);
+static_assert(offsetof(Message, wparam) == 8);
+static_assert(offsetof(Message, lparam) == 12);
+static_assert(offsetof(Message, copy_data) == 16);
 
 // The number of a registered message name: the same name (compared without regard to ASCII
 // case) gives the same number in every process of the user, numbers start at 0xC000.

@@ -25,6 +25,10 @@ std::string serial_port_path(std::string_view port_name);
 // gone); empty when the map has none, so a program can offer only the ports the map names.
 std::string serial_port_map_entry(std::string_view port_name);
 
+// Whether the device behind a port name is there now (a USB adapter plugged in, the port
+// map's link pointing at an existing device). Says nothing about whether it can be opened.
+bool serial_port_present(std::string_view port_name);
+
 enum class SerialParity { none, odd, even };
 
 struct SerialSettings {
@@ -69,6 +73,12 @@ Handle serial_input_handle(Handle port);
 // will be signalled later; lost when the port hung up or was closed. An unknown handle is lost.
 enum class SerialArm { completed, pending, lost };
 SerialArm serial_arm(Handle port);
+
+// Makes the input handle signalled once `ms` from now even without input, and serial_arm
+// answer completed from then on until the next serial_read, so that a device layer can end a
+// pause of the device without sleeping in its caller's loop. A later call replaces the
+// wake-up; 0 cancels it. False for a port that is lost or unknown.
+bool serial_wake_after(Handle port, int ms);
 
 // Whether the port hung up (or was closed); an unknown handle counts as lost.
 bool serial_lost(Handle port);

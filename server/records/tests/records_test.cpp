@@ -46,6 +46,9 @@ TEST(Records, EventTypeNames) {
                   knt_event_mask(MX_ZERO_EVENT) | knt_event_mask(MX_EXCEPTION_EVENT) |
                   knt_event_mask(MX_OUT_OF_BAND),
               KNT_MASK_STANDARD);
+    for (const std::int32_t outside : {-1, 32, 33, 64, -2147483647 - 1})
+        EXPECT_EQ(knt_event_mask(outside), 0u) << outside;
+    EXPECT_EQ(knt_event_mask(31), 0x80000000u);
 }
 
 TEST(Records, DeviceTypeNamesUseTheirTextsAndFallBack) {

@@ -1,15 +1,19 @@
 // A device layer without a port: it reports the types and the device its settings name, can
-// fail its init or open, and records every call. Built without UdDevGetCurrentDeviceInfo when
-// TEST_OMIT_CURRENT_INFO is defined.
+// fail its init or open, and records every call. With "parse=<status>" its wait handle is
+// always signalled and every parse answers that status; with "motion=<value>" it delivers one
+// motion event of period 1 with every axis at that value. Built without UdDevGetCurrentDeviceInfo
+// when TEST_OMIT_CURRENT_INFO is defined.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "knt/layers.h"
+#include "plat/event.h"
 #include "test_layer.h"
 
 namespace {
 bool g_open = false;
+bool g_motion_pending = false;
 }
 
 KNT_EXPORT UdDevLayerInfo* UdDevGetInfo(UdDevLayerInfo* info) {
@@ -38,6 +42,11 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
     info->versionMajor = 1;
     info->versionMinor = 2;
     info->orientation = 1;
+    if (!test_layer::setting("parse").empty()) info->waitHandle = plat::create_event(true, true);
+    if (!test_layer::setting("motion").empty()) {
+        info->waitHandle = plat::create_event(false, true);  // taken by the first wait
+        g_motion_pending = true;
+    }
     g_open = true;
     return UD_OK;
 }
@@ -48,7 +57,18 @@ KNT_EXPORT std::int32_t UdDevClose() {
     return UD_OK;
 }
 
-KNT_EXPORT std::int32_t UdDevParse(KntEvent*) { return UD_OK; }
+KNT_EXPORT std::int32_t UdDevParse(KntEvent* event) {
+    if (g_motion_pending) {
+        g_motion_pending = false;
+        const auto value = static_cast<std::int32_t>(test_layer::number("motion", 0));
+        *event = KntEvent{};
+        event->type = MX_MOTION_EVENT;
+        event->tx = event->ty = event->tz = event->rx = event->ry = event->rz = value;
+        event->period = 1;
+        return UD_IS_EVENT;
+    }
+    return static_cast<std::int32_t>(test_layer::number("parse", UD_OK));
+}
 KNT_EXPORT std::int32_t UdDevReset() { return UD_OK; }
 
 KNT_EXPORT std::int32_t UdDevBeep(const char* pattern) {

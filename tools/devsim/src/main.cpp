@@ -134,6 +134,31 @@ public:
     }
 
     bool start() {
+        if (!open_line()) return false;
+        if (!options_.record.empty()) {
+            record_ = std::fopen(options_.record.c_str(), "a");
+            if (!record_) return fail("cannot open " + options_.record);
+        }
+        if (options_.script == "-") {
+            script_fd_ = 0;
+        } else {
+            // A FIFO is opened for writing too, so that it never reads as ended.
+            struct stat script_info;
+            bool fifo = ::stat(options_.script.c_str(), &script_info) == 0 &&
+                        S_ISFIFO(script_info.st_mode);
+            script_fd_ = ::open(options_.script.c_str(),
+                                (fifo ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+            if (script_fd_ < 0) return fail("cannot open " + options_.script);
+        }
+        std::printf("devsim: ready, %s on %s linked as %s\n", model_.name.c_str(),
+                    slave_path_.c_str(), link_.c_str());
+        std::fflush(stdout);
+        return true;
+    }
+
+private:
+    // A new pseudo-terminal, linked into the port map as com<port>.
+    bool open_line() {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
             return fail("cannot create a pseudo-terminal");
@@ -157,30 +182,32 @@ public:
         if (::symlink(slave_path_.c_str(), link.c_str()) != 0)
             return fail("cannot link " + link + ": " + std::strerror(errno));
         link_ = link;
-
-        if (!options_.record.empty()) {
-            record_ = std::fopen(options_.record.c_str(), "a");
-            if (!record_) return fail("cannot open " + options_.record);
-        }
-        if (options_.script == "-") {
-            script_fd_ = 0;
-        } else {
-            // A FIFO is opened for writing too, so that it never reads as ended.
-            struct stat script_info;
-            bool fifo = ::stat(options_.script.c_str(), &script_info) == 0 &&
-                        S_ISFIFO(script_info.st_mode);
-            script_fd_ = ::open(options_.script.c_str(),
-                                (fifo ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
-            if (script_fd_ < 0) return fail("cannot open " + options_.script);
-        }
-        std::printf("devsim: ready, %s on %s linked as %s\n", model_.name.c_str(),
-                    slave_path_.c_str(), link_.c_str());
-        std::fflush(stdout);
         return true;
     }
 
+    // The adapter pulled out: the line hangs up and its device goes away, leaving the port
+    // map's link dangling as a link to a USB adapter's device would.
+    void unplug(int ms) {
+        ::close(slave_);
+        ::close(master_);
+        slave_ = master_ = -1;
+        output_.clear();
+        pending_.clear();
+        replug_at_ = Clock::now() + std::chrono::milliseconds(ms);
+    }
+
+    // Plugged back in when due: a new line under the same link.
+    void replug_when_due() {
+        if (!replug_at_ || Clock::now() < *replug_at_) return;
+        replug_at_.reset();
+        if (!open_line()) quit_ = true;
+    }
+
+public:
+
     int run() {
         while (!quit_ && !g_stop) {
+            replug_when_due();
             run_script();
             if (quit_) break;
             send_due();
@@ -214,6 +241,7 @@ private:
     }
 
     void send_due() {
+        if (master_ < 0) return;
         auto now = Clock::now();
         while (!output_.empty() && now >= output_.front().at && now >= next_send_) {
             auto& front = output_.front();
@@ -232,6 +260,7 @@ private:
         Clock::time_point wake = now + 100ms;
         if (!output_.empty()) wake = std::min(wake, std::max(output_.front().at, next_send_));
         if (pause_until_) wake = std::min(wake, *pause_until_);
+        if (replug_at_) wake = std::min(wake, *replug_at_);
         auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
         return ms < 0 ? 0 : static_cast<int>(ms);
     }
@@ -279,6 +308,7 @@ private:
     }
 
     bool blocked() {
+        if (replug_at_) return true;  // later lines are for the device plugged back in
         if (pause_until_) {
             if (Clock::now() < *pause_until_) return true;
             pause_until_.reset();
@@ -345,6 +375,7 @@ private:
             case Kind::await: awaiting_ = c.text; break;
             case Kind::partial: partial_ = c.numbers[0]; break;
             case Kind::silent: silent_ = c.flag; break;
+            case Kind::unplug: unplug(c.numbers[0]); break;
             case Kind::quit: quit_ = true; break;
         }
     }
@@ -366,6 +397,7 @@ private:
     std::vector<std::string> received_;
     std::size_t await_from_ = 0;
     std::optional<Clock::time_point> pause_until_;
+    std::optional<Clock::time_point> replug_at_;
     std::optional<std::string> awaiting_;
     std::vector<int> pressed_;
     int partial_ = -1;

@@ -22,6 +22,9 @@ const char* const kScriptHelp = R"(Script commands (one per line; '#' starts a c
   await COMMAND                      wait until the host has sent COMMAND (escapes as raw)
   partial N                          answer the next identification query with N bytes only
   silent on|off                      stop or resume answering queries
+  unplug MS                          hang up (the line's device goes away, its link dangles),
+                                     then come back after MS on a new line under the same
+                                     link (later lines wait for it)
   quit                               hang up the line and exit
 TEXT may be quoted with double quotes.
 )";
@@ -119,9 +122,9 @@ bool parse_command(std::string_view line, Command& command, std::string& error) 
         std::size_t min_numbers, max_numbers;
     };
     constexpr Verb numeric[] = {
-        {"motion", Kind::motion, 6, 7}, {"zero", Kind::zero, 0, 1},
+        {"motion", Kind::motion, 6, 7},    {"zero", Kind::zero, 0, 1},
         {"buttons", Kind::buttons, 0, 12}, {"pause", Kind::pause, 1, 1},
-        {"partial", Kind::partial, 1, 1},
+        {"partial", Kind::partial, 1, 1},  {"unplug", Kind::unplug, 1, 1},
     };
     for (const auto& v : numeric) {
         if (verb != v.name) continue;

@@ -23,6 +23,7 @@ struct Command {
         await,        // text: a command the host must send first
         partial,      // numbers: bytes of the next identification reply
         silent,       // flag: stop answering queries
+        unplug,       // numbers: milliseconds until the device is plugged back in
         quit,
     };
     Kind kind = Kind::none;

@@ -34,7 +34,7 @@ struct Core::Outcome {
 
 // Reads a request's fields in order; a field that is not all there is an underflow.
 class Core::Fields {
-public:
+  public:
     explicit Fields(std::span<const std::uint8_t> data) : data_(data) {}
     bool word(std::int32_t& out) {
         std::span<const std::uint8_t> bytes;
@@ -56,7 +56,7 @@ public:
     }
     std::span<const std::uint8_t> rest() const { return data_.subspan(at_); }
 
-private:
+  private:
     std::span<const std::uint8_t> data_;
     std::size_t at_ = 0;
 };
@@ -103,7 +103,9 @@ Core::Core(Host& host, const UdCtlTable& services, const UdDriverVersion& versio
 
 Core::~Core() = default;
 
-void Core::log(const char* text) const { services_.UdCtlLog(text); }
+void Core::log(const char* text) const {
+    services_.UdCtlLog(text);
+}
 
 Core::Connection* Core::find(std::uint32_t token) {
     if (token == 0) return nullptr;
@@ -197,7 +199,8 @@ Core::Outcome Core::dispatch(std::int32_t code, std::span<const std::uint8_t> da
             if (!in.word(word)) return underflow();
             shutdownRequested_ = true;
             return Outcome::bytes(put_words(reply, {0}));
-        case mapx::kGetNumDevices: return Outcome::bytes(put_words(reply, {1}));
+        case mapx::kGetNumDevices:
+            return Outcome::bytes(put_words(reply, {1}));
         case mapx::kGetDevicePort:
             if (!in.word(word)) return underflow();
             put_words(reply, {UD_UNSUPPORTED});
@@ -208,7 +211,8 @@ Core::Outcome Core::dispatch(std::int32_t code, std::span<const std::uint8_t> da
             return Outcome::bytes(mapx::kDriverInfoReplySize);
         case mapx::kGetDataRate:
         case mapx::kGetSensitivity:
-        case mapx::kGetTuning: return Outcome::bytes(put_words(reply, {UD_UNSUPPORTED}));
+        case mapx::kGetTuning:
+            return Outcome::bytes(put_words(reply, {UD_UNSUPPORTED}));
         case mapx::kGetDataMode:
             if (!in.word(word)) return underflow();
             return Outcome::bytes(
@@ -217,8 +221,10 @@ Core::Outcome Core::dispatch(std::int32_t code, std::span<const std::uint8_t> da
         case mapx::kIgnored110:
         case mapx::kIgnored111:
         case mapx::kIgnored112:
-        case mapx::kWrite: return Outcome::nothing();
-        case mapx::kOpen: return open(in, reply);
+        case mapx::kWrite:
+            return Outcome::nothing();
+        case mapx::kOpen:
+            return open(in, reply);
         case mapx::kClose:
             if (!in.handle(token)) return underflow();
             close_connection(token);
@@ -252,9 +258,9 @@ Core::Outcome Core::dispatch(std::int32_t code, std::span<const std::uint8_t> da
         case mapx::kGrabDevice: {
             if (!in.handle(token) || !in.word(word)) return underflow();
             Connection* c = find(token);
-            const std::int32_t status = c ? services_.UdCtlGrabDevice(
-                                                c->app, word, KNT_PROTOCOL_SHARED_MEMORY)
-                                          : UD_BAD_HANDLE;
+            const std::int32_t status =
+                c ? services_.UdCtlGrabDevice(c->app, word, KNT_PROTOCOL_SHARED_MEMORY)
+                  : UD_BAD_HANDLE;
             return Outcome::bytes(put_words(reply, {status}));
         }
         case mapx::kReleaseDevice:
@@ -304,7 +310,8 @@ Core::Outcome Core::dispatch(std::int32_t code, std::span<const std::uint8_t> da
             std::memcpy(reply.data(), &used, sizeof used);
             return Outcome::bytes(sizeof used);
         }
-        default: return Outcome::error(mapx::kReplyUnknownCode);
+        default:
+            return Outcome::error(mapx::kReplyUnknownCode);
     }
 }
 
@@ -341,8 +348,8 @@ Core::Outcome Core::open(Fields& in, Reply reply) {
     request.transportData = connection->token;
     std::int32_t status = UD_ERROR;
     const std::string appName = text_of(name);
-    UdAppHandle* app = services_.UdCtlOpen(appName.c_str(), mode, &request,
-                                           KNT_PROTOCOL_SHARED_MEMORY, &status);
+    UdAppHandle* app =
+        services_.UdCtlOpen(appName.c_str(), mode, &request, KNT_PROTOCOL_SHARED_MEMORY, &status);
     if (!app) {
         log("Driver Mx: Attempt to call UdCtlOpen failed\n");
         return Outcome::bytes(

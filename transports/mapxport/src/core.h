@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <span>
-#include <list>
 
 #include "knt/layers.h"
 #include "knt/mapxport_protocol.h"
@@ -15,13 +15,13 @@ namespace mapxport {
 
 // A mapped connection map; unmapped and closed when destroyed.
 class MapView {
-public:
+  public:
     virtual ~MapView() = default;
     virtual mapx::ConnectionMap& map() = 0;
 };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
     // A new connection map of that index; nullptr when a live one of that name exists already
     // or it cannot be made.
@@ -35,7 +35,7 @@ public:
 };
 
 class Core {
-public:
+  public:
     // `services` must have every entry; `message` is the registered message number.
     Core(Host& host, const UdCtlTable& services, const UdDriverVersion& version,
          std::uint32_t message);
@@ -54,7 +54,7 @@ public:
 
     std::size_t connection_count() const { return connections_.size(); }
 
-private:
+  private:
     struct Connection;
     struct Outcome;
     class Fields;

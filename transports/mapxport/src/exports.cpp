@@ -21,23 +21,23 @@ constexpr int kDriverLockTimeoutMs = 30000;
 constexpr int kServingLockTimeoutMs = 2000;
 
 class SharedView final : public mapxport::MapView {
-public:
+  public:
     explicit SharedView(plat::SharedMemory memory) : memory_(std::move(memory)) {}
     mapx::ConnectionMap& map() override {
         return *static_cast<mapx::ConnectionMap*>(memory_.data());
     }
 
-private:
+  private:
     plat::SharedMemory memory_;
 };
 
 class PlatformHost final : public mapxport::Host {
-public:
+  public:
     plat::Handle clientPoke = plat::kNoHandle;
 
     std::unique_ptr<mapxport::MapView> create_map(int index) override {
-        auto memory =
-            plat::SharedMemory::create(mapx::connection_map_name(index), sizeof(mapx::ConnectionMap));
+        auto memory = plat::SharedMemory::create(mapx::connection_map_name(index),
+                                                 sizeof(mapx::ConnectionMap));
         if (!memory || memory->existed()) return nullptr;  // one that exists belongs to others
         return std::make_unique<SharedView>(std::move(*memory));
     }

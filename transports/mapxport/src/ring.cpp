@@ -27,9 +27,12 @@ RecordRule record_rule(std::int32_t type) {
     switch (type) {
         case MX_BUTTON_EVENT:
         case MX_MOTION_EVENT:
-        case MX_COMBO_EVENT: return {mapx::kShortRecord, 2 * mapx::kShortRecord + 8};
-        case MX_ZERO_EVENT: return {mapx::kShortRecord, mapx::kShortRecord + 4};
-        default: return {mapx::kLongRecord, mapx::kLongRecord + mapx::kShortRecord + 8};
+        case MX_COMBO_EVENT:
+            return {mapx::kShortRecord, 2 * mapx::kShortRecord + 8};
+        case MX_ZERO_EVENT:
+            return {mapx::kShortRecord, mapx::kShortRecord + 4};
+        default:
+            return {mapx::kLongRecord, mapx::kLongRecord + mapx::kShortRecord + 8};
     }
 }
 

@@ -172,8 +172,9 @@ void TlBuildKeystrokeEvent(const TlKeySequence& sequence, KntEvent& event) {
         std::min<std::size_t>(sequence.entries.size(), TL_MAX_EVENT_KEYS));
     auto data = knt_event_data(event);
     std::memcpy(data.data(), &header, sizeof header);
-    std::memcpy(data.data() + sizeof header, sequence.entries.data(),
-                header.count * sizeof(TlKeyEntry));
+    if (header.count != 0)  // an empty sequence's entries may be a null pointer
+        std::memcpy(data.data() + sizeof header, sequence.entries.data(),
+                    header.count * sizeof(TlKeyEntry));
 }
 
 }  // namespace velmo

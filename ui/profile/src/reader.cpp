@@ -2,10 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <new>
-#include <sstream>
 
+#include "plat/atomic_file.h"
 #include "profile_keys.h"
 #include "velmo/filter.h"
 #include "velmo/keys.h"
@@ -379,13 +378,8 @@ bool TlScanInt(std::string_view item, std::int32_t& out) {
 }
 
 bool TlLoadFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    text = std::move(buffer).str();
-    return true;
+    return plat::read_regular_file(path, TL_MAX_PROFILE_SIZE, &text, nullptr) ==
+           plat::FileStatus::ok;
 }
 
 int TlReadConfigText(TlConfig* record, std::string_view text) {

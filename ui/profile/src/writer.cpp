@@ -1,10 +1,9 @@
 #include "velmo/writer.h"
 
 #include <charconv>
-#include <filesystem>
-#include <fstream>
 #include <new>
 
+#include "plat/atomic_file.h"
 #include "profile_keys.h"
 #include "velmo/keys.h"
 
@@ -317,23 +316,14 @@ int TlWriteConfigFile(TlConfig* record, const std::string& path) {
             if (c == '\n') crlf += '\r';
             crlf += c;
         }
-        const std::string temp = path + ".tmp";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            if (!out) return TL_WRITE_CANNOT_CREATE;
-            out.write(crlf.data(), static_cast<std::streamsize>(crlf.size()));
-            out.close();
-            if (!out) {
-                std::error_code ignored;
-                std::filesystem::remove(temp, ignored);
+        switch (plat::write_file_atomically(path, crlf, 0666, nullptr)) {
+            case plat::FileStatus::ok:
+                break;
+            case plat::FileStatus::not_found:
+            case plat::FileStatus::access_denied:
+                return TL_WRITE_CANNOT_CREATE;
+            default:
                 return TL_WRITE_FAILED;
-            }
-        }
-        std::error_code error;
-        std::filesystem::rename(temp, path, error);
-        if (error) {
-            std::filesystem::remove(temp, error);
-            return TL_WRITE_FAILED;
         }
         return TL_WRITE_OK;
     } catch (const std::bad_alloc&) {

@@ -2,7 +2,9 @@
 // port itself, reads, writes, identification polling and the parse step.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +64,11 @@ public:
     std::int32_t parse(KntEvent* event, Protocol& protocol);
     // UdDevReset: sends `command`, gives the device time to restart and sets it up again.
     std::int32_t reset(std::string_view command);
+    // The pauses a device needs after a power-up report and after a reset before it takes
+    // commands again. They never sleep in the server's loop: the set-up is due at a deadline,
+    // the port's wait handle wakes the loop then, and the next parse sends it.
+    static constexpr int kPowerUpPauseMs = 1000;
+    static constexpr int kResetPauseMs = 3000;
     // UdDevBeep; `command` makes the family's beep command once the device is known open.
     std::int32_t beep(const char* pattern, std::string (*command)(const char* pattern));
     std::int32_t rezero();
@@ -73,11 +80,14 @@ public:
 
 private:
     void release_port();
+    void set_up_after(int ms);
+    void finish_pause();  // sends the set-up once its deadline has passed
 
     UdCtlTable services_{};
     LogSink sink_;
     UdDeviceInfo record_{};
     std::vector<std::string> setup_;
+    std::optional<std::chrono::steady_clock::time_point> setup_due_;
     ReceiveBuffer buffer_;
     Framer framer_;
     plat::Handle port_ = plat::kNoHandle;

@@ -2,6 +2,7 @@
 // to every layer, the application record, and the signatures of the layers' exports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "knt/records.h"
@@ -58,6 +59,12 @@ struct UdAppHandle {
     std::int32_t uiMode;
     void* transports;
 };
+static_assert(sizeof(UdAppHandle) == 320);
+static_assert(offsetof(UdAppHandle, next) == 8);
+static_assert(offsetof(UdAppHandle, request) == 16);
+static_assert(offsetof(UdAppHandle, name) == 296);
+static_assert(offsetof(UdAppHandle, uiMode) == 304);
+static_assert(offsetof(UdAppHandle, transports) == 312);
 
 // Device layers.
 inline constexpr std::size_t KNT_LAYER_NAME_SIZE = 80;
@@ -66,6 +73,8 @@ struct UdDevLayerInfo {
     std::uint32_t supportedTypes;  // bit n: device type n
     char familyName[KNT_LAYER_NAME_SIZE];
 };
+static_assert(sizeof(UdDevLayerInfo) == 84);
+static_assert(offsetof(UdDevLayerInfo, familyName) == 4);
 
 extern "C" {
 using UdDevGetInfoFn = UdDevLayerInfo* (*)(UdDevLayerInfo* info);
@@ -91,6 +100,10 @@ struct UdTransInfo {
     std::uint32_t eventMask;
     char* name;  // caller-owned buffer of KNT_TRANSPORT_NAME_SIZE characters
 };
+static_assert(sizeof(UdTransInfo) == 24);
+static_assert(offsetof(UdTransInfo, group) == 4);
+static_assert(offsetof(UdTransInfo, eventMask) == 8);
+static_assert(offsetof(UdTransInfo, name) == 16);
 
 extern "C" {
 using UdTransInitFn = KntHandle (*)(const UdCtlTable* services, const UdDriverVersion* version,

@@ -16,8 +16,10 @@ inline constexpr std::int32_t MX_OUT_OF_BAND = 6;
 inline constexpr std::int32_t MX_ORIENTATION_EVENT = 7;
 inline constexpr std::int32_t MX_KEYSTROKE_EVENT = 8;
 
-// Event masks: bit n accepts event type n.
-constexpr std::uint32_t knt_event_mask(std::int32_t type) { return 1u << type; }
+// Event masks: bit n accepts event type n; a type outside 0 to 31 has no bit.
+constexpr std::uint32_t knt_event_mask(std::int32_t type) {
+    return type >= 0 && type < 32 ? 1u << type : 0u;
+}
 inline constexpr std::uint32_t KNT_MASK_STANDARD = 118;  // button, motion, zero, exception, out of band
 inline constexpr std::uint32_t KNT_MASK_KEYSTROKE = 256;
 

@@ -42,7 +42,12 @@ const char* TlReadResultText(int result);
 bool TlScanFloat(std::string_view item, float& out);  // finite values only
 bool TlScanInt(std::string_view item, std::int32_t& out);
 
-// Reads a whole file; false when it cannot be opened or read.
+// Profiles are a few tens of kilobytes; a larger file is refused before it is read, since the
+// reader's index takes many times the file's size.
+inline constexpr std::size_t TL_MAX_PROFILE_SIZE = 1024 * 1024;
+
+// Reads a whole regular file of at most TL_MAX_PROFILE_SIZE bytes; false when it cannot be
+// opened or read, is not a regular file (a FIFO, a device) or is larger.
 bool TlLoadFile(const std::string& path, std::string& text);
 
 }  // namespace velmo

@@ -1,0 +1,299 @@
+// The shared-memory protocol end to end: motiond with the real device layers, mapxport and a
+// test user-interface layer, the device simulator, and kntmon or requests made here through
+// the client library's request channel. Without a display arbitration gives the events to
+// kntmon once its grab holds (after five rounds without a foreground window).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <tuple>
+
+#include "fake_services.h"
+// The event types come from the shared records.
+#define MXAPPDLL_EVENT_TYPES_DEFINED
+#include "knt_test/scoped_env.h"
+#include "mxappdll.h"
+#include "plat/library.h"
+#include "plat/message.h"
+#include "ring_reader.h"
+#include "suite_fixture.h"
+
+namespace {
+
+using mapxport_test::lines_of;
+
+struct SharedMemorySuite : mapxport_test::SuiteFixture {
+    knt_test::ScopedEnv no_display{"DISPLAY", nullptr};
+};
+
+TEST_F(SharedMemorySuite, MonitorPrintsEventsInOrderAsTextAndAsJson) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto text = monitor();
+    const std::size_t mark = prime(*text);
+    sim->play("motion 10 20 30 40 50 -60 25\nzero 16\nbuttons 1\nbuttons\n");
+    auto lines = after(*text, mark, 4);
+    ASSERT_EQ(lines.size(), 4u) << text->stdout_text();
+    EXPECT_EQ(lines[0], "motion tx=320 ty=640 tz=960 rx=1280 ry=1600 rz=-1920 period=25");
+    EXPECT_EQ(lines[1], "zero period=16");
+    EXPECT_TRUE(lines[2].starts_with("button pressed=")) << lines[2];
+    EXPECT_TRUE(lines[2].ends_with(" released=- buttons=" +
+                                   lines[2].substr(15, lines[2].find(' ', 15) - 15)))
+        << lines[2];
+    EXPECT_TRUE(lines[3].starts_with("button pressed=- released=")) << lines[3];
+    EXPECT_TRUE(lines[3].ends_with(" buttons=-")) << lines[3];
+
+    // A second monitor takes over once the first is gone, and stops after its count.
+    text->kill(15);
+    text->wait();
+    auto json = monitor({"--json", "--count", "2"});
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 0 0 1 0 0 0 30\n");
+        return !lines_of(*json).empty();
+    }));
+    sim->play("zero 20\n");
+    EXPECT_EQ(json->wait(), 0) << json->stderr_text();
+    auto objects = lines_of(*json);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0],
+              R"({"type":"motion","tx":0,"ty":0,"tz":32,"rx":0,"ry":0,"rz":0,"period":30})");
+    EXPECT_TRUE(objects[1] == R"({"type":"zero","period":20})" || objects[1] == objects[0])
+        << objects[1];
+}
+
+TEST_F(SharedMemorySuite, TheLibraryTellsDriverAndDeviceAndDeliversEvents) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    server_test::OwnWindow window;
+    ASSERT_EQ(MxInitialize(), MX_OK);
+    MxOpenData open{};
+    MxOpenWinInit(&open, window.id());
+    const MxHandle handle = MxOpen("library", -1, 0, 1, &open);
+    ASSERT_NE(handle, 0u) << KntErrorVal;
+    EXPECT_EQ(MxSetUiMode(handle, -1), MX_OK);
+    EXPECT_EQ(MxGrabDevice(handle, 1), MX_OK);
+
+    MxDriverInfo driverInfo{};
+    EXPECT_EQ(MxGetDriverInfo(&driverInfo), MX_OK);
+    EXPECT_EQ(std::tuple(driverInfo.major, driverInfo.minor, driverInfo.build),
+              std::tuple(9, 2, 21));
+    EXPECT_STREQ(driverInfo.version, "Kinetra Driver");
+    MxDeviceInfo device{};
+    EXPECT_EQ(MxGetDeviceInfo(handle, &device), MX_OK);
+    EXPECT_EQ(device.deviceType, KNT_DEVICE_NOVA);
+    EXPECT_EQ(device.numButtons, 12);
+    EXPECT_EQ(MxGetDeviceInfo(handle + 1, &device), MX_BAD_HANDLE);  // not ours
+    EXPECT_EQ(MxGetNumDevices(), 1);
+
+    // Events reach the window; the library takes them from the ring in order.
+    std::vector<std::int32_t> seen;
+    MxMessageData data{};
+    MxEvent event{};
+    const auto pump = [&] {
+        plat::Message m;
+        while (plat::peek_message(m)) {
+            MxGetEventWinInit(&data, m.message, m.wparam, m.lparam);
+            if (MxGetEvent(handle, 0, &data, &event) == MX_IS_EVENT) seen.push_back(event.tx);
+        }
+    };
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 1 0 0 0 0 0\n");
+        pump();
+        return !seen.empty();
+    }));
+    seen.clear();
+    sim->play("motion 2 0 0 0 0 0\nmotion 3 0 0 0 0 0\nmotion 4 0 0 0 0 0\n");
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        pump();
+        return std::find(seen.begin(), seen.end(), 4 * 32) != seen.end();
+    }));
+    std::erase(seen, 32);  // priming events still under way
+    EXPECT_EQ(seen, (std::vector<std::int32_t>{64, 96, 128}));
+    EXPECT_EQ(MxClose(handle), MX_OK);
+    EXPECT_TRUE(server.wait_for_log("UdCtl: Closed application library on protocol 30."));
+    MxTerminate();
+}
+
+TEST_F(SharedMemorySuite, AnUnreadRingTakes33MotionsThenAZeroEventThenOverflows) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto channel = connect();
+    ASSERT_TRUE(channel);
+    server_test::OwnWindow window;
+    mxclient::Reply reply;
+    ASSERT_EQ(
+        channel->call(mapx::kOpen,
+                      words({4, 0x00727272, 0, 0, 1, static_cast<std::int32_t>(window.id()), 0, 0}),
+                      &reply),
+        UD_OK);
+    mapx::OpenReply opened{};
+    std::memcpy(&opened, reply.data.data(), sizeof opened);
+    ASSERT_EQ(opened.status, UD_OK);
+    const auto token = static_cast<std::int32_t>(opened.handle);
+    EXPECT_EQ(ask(*channel, mapx::kGrabDevice, words({token, 1})), (std::pair{1, 0}));
+    auto map = plat::SharedMemory::open(mapx::connection_map_name(opened.index));
+    ASSERT_TRUE(map);
+    auto& ring = *static_cast<mapx::ConnectionMap*>(map->data());
+    std::vector<plat::LParam> messages;
+    const auto pump = [&] {
+        plat::Message m;
+        while (plat::peek_message(m))
+            if (m.message == opened.message) messages.push_back(m.lparam);
+    };
+    // Past the rounds without a foreground window, and everything played so far read.
+    MxEvent event{};
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 1 0 0 0 0 0\n");
+        return mxclient::read_record(ring, event) == mxclient::RingRead::event;
+    }));
+    sim->play("motion 5 0 0 0 0 0\n");
+    std::uint16_t marker = 0;
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        return mxclient::read_record(ring, event, &marker) == mxclient::RingRead::event &&
+               event.tx == 160;
+    }));
+    // Its message too: every message before it belongs to what was read.
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        pump();
+        return std::find(messages.begin(), messages.end(), 0x20000u + marker) != messages.end();
+    }));
+    messages.clear();
+
+    std::string motions;
+    for (int i = 0; i < 35; ++i) motions += "motion 2 0 0 0 0 0 20\n";
+    sim->play(motions);
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        pump();
+        return messages.size() >= 35;
+    })) << messages.size();
+    ASSERT_EQ(messages.size(), 35u);
+    const plat::LParam first = messages[0] & 0xFFFF;
+    for (std::size_t i = 0; i < 33; ++i) EXPECT_EQ(messages[i], 0x20000 + first + i) << i;
+    EXPECT_EQ(messages[33], 0x40000 + first + 33);  // written as a zero event
+    EXPECT_EQ(messages[34], 0x40000 + first + 33);  // overflow: the previous sequence number
+    for (int i = 0; i < 33; ++i) {
+        ASSERT_EQ(mxclient::read_record(ring, event), mxclient::RingRead::event);
+        EXPECT_EQ(std::tuple(event.type, event.tx, event.period),
+                  std::tuple(MX_MOTION_EVENT, 64, 20));
+    }
+    ASSERT_EQ(mxclient::read_record(ring, event), mxclient::RingRead::event);
+    EXPECT_EQ(std::tuple(event.type, event.tx, event.period), std::tuple(MX_ZERO_EVENT, 0, 50));
+    EXPECT_EQ(mxclient::read_record(ring, event), mxclient::RingRead::empty);
+}
+
+TEST_F(SharedMemorySuite, MonitorWithoutDriverSaysSoAndFails) {
+    auto alone = monitor();
+    EXPECT_EQ(alone->wait(), 2);
+    EXPECT_EQ(alone->stderr_text(), "kntmon: no Kinetra driver is running (start motiond first)\n");
+}
+
+TEST_F(SharedMemorySuite, RequestsAreAnsweredAndRefusedAsTheProtocolSays) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto channel = connect();
+    ASSERT_TRUE(channel);
+    using Expect = std::pair<std::int32_t, std::int32_t>;
+    EXPECT_EQ(ask(*channel, mapx::kVersionCheck, words({1, 0})), (Expect{1, 0}));
+    EXPECT_EQ(ask(*channel, mapx::kVersionCheck, words({2, 0})), (Expect{1, -1}));
+    EXPECT_EQ(ask(*channel, mapx::kVersionCheck, words({1})), (Expect{-13, 0}));
+    EXPECT_EQ(ask(*channel, 77, {}), (Expect{-14, 0}));
+    EXPECT_EQ(ask(*channel, mapx::kSetDataMode, words({0})), (Expect{-16, 0}));
+    EXPECT_TRUE(server.wait_for_log("mapxport: Memory map underflow error"));
+}
+
+TEST_F(SharedMemorySuite, ShutdownTellsEveryConnectedWindowAndClearsTheStamp) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto channel = connect();
+    ASSERT_TRUE(channel);
+    auto area = plat::SharedMemory::open(mapx::kRequestAreaName);
+    ASSERT_TRUE(area);
+    const auto& stamp = static_cast<const mapx::RequestArea*>(area->data())->stamp;
+    EXPECT_NE(mapx::load(stamp), 0u);
+    server_test::OwnWindow a, b;
+    std::vector<std::int32_t> indices;
+    for (plat::Window window : {a.id(), b.id()}) {
+        std::vector<std::uint8_t> open =
+            words({4, 0x00616161, 0, 0, 1, static_cast<std::int32_t>(window), 0, 0});
+        mxclient::Reply reply;
+        ASSERT_EQ(channel->call(mapx::kOpen, open, &reply), UD_OK);
+        mapx::OpenReply opened{};
+        std::memcpy(&opened, reply.data.data(), sizeof opened);
+        ASSERT_EQ(opened.status, UD_OK);
+        indices.push_back(opened.index);
+    }
+    EXPECT_EQ(server.run({"-shutdown"}), 0);
+    EXPECT_EQ(driver->wait(), 0);
+    const plat::MessageId message = plat::register_message(mapx::kMessageName);
+    std::vector<std::pair<plat::Window, plat::WParam>> told;
+    plat::Message m;
+    knt_test::wait_until([&] {
+        while (plat::peek_message(m))
+            if (m.message == message && m.lparam == mapx::kShutdownLParam)
+                told.emplace_back(m.window, m.wparam);
+        return told.size() >= 2;
+    });
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::pair<plat::Window, plat::WParam>>{
+                        {a.id(), static_cast<plat::WParam>(indices[0])},
+                        {b.id(), static_cast<plat::WParam>(indices[1])}}));
+    EXPECT_EQ(mapx::load(stamp), 0u);
+    EXPECT_EQ(channel->call(mapx::kGetNumDevices, {}, nullptr), UD_NO_DRIVER);
+}
+
+TEST_F(SharedMemorySuite, ASecondDriversLayerIsNotEnabled) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    mapxport_test::fake() = {};
+    plat::Library second = plat::Library::load(knt_test::suite_dir() + "/UdTrans/mapxport.so");
+    auto init = second.function<UdTransInitFn>("UdTransInit");
+    ASSERT_NE(init, nullptr);
+    UdCtlTable table = mapxport_test::fake_table();
+    std::int32_t failed = 0;
+    EXPECT_EQ(init(&table, nullptr, nullptr, nullptr, &failed), plat::kNoHandle);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(mapxport_test::fake().log.back(),
+              "mapxport: Could not get a Kinetra 8.0 wait handle\n");
+    auto channel = connect();  // the first driver still serves
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(ask(*channel, mapx::kGetNumDevices, {}), (std::pair{1, 1}));
+}
+
+TEST_F(SharedMemorySuite, AClientKilledInTheMiddleOfARequestBlocksNobody) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto channel = connect();
+    ASSERT_TRUE(channel);
+    for (const char* mode : {"hold", "pending"}) {
+        SCOPED_TRACE(mode);
+        knt_test::Process stuck(server_test::test_dir() + "/mapxport_stuck_client", {mode});
+        ASSERT_TRUE(knt_test::wait_until([&] { return stuck.stdout_text() == "stuck\n"; }))
+            << stuck.stderr_text();
+        stuck.kill(9);
+        stuck.wait();
+        // The answer is this request's own, not the one the dead client asked for.
+        EXPECT_EQ(ask(*channel, mapx::kGetNumDevices, {}), (std::pair{1, 1}));
+        EXPECT_EQ(ask(*channel, mapx::kTransportParameters, {}), (std::pair{1, 512}));
+    }
+    auto events = monitor();
+    prime(*events);
+}
+
+TEST_F(SharedMemorySuite, ADriverKilledLeavesNothingThatStopsTheNext) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto old = connect();  // holds the request area, with the stamp, past the driver's death
+    ASSERT_TRUE(old);
+    auto events = monitor();
+    prime(*events);
+    driver->kill(9);
+    driver->wait();
+    EXPECT_EQ(old->call(mapx::kGetNumDevices, {}, nullptr), UD_NO_DRIVER);
+
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    EXPECT_TRUE(server.wait_for_log(
+        "mapxport: Found the stamp of a driver that ended; serving in its place"));
+    // The monitor of the dead driver notices, whether it asks before or after the new one came.
+    EXPECT_EQ(events->wait(), 3);
+    EXPECT_EQ(events->stderr_text(), "kntmon: the driver stopped\n");
+    EXPECT_EQ(old->call(mapx::kGetNumDevices, {}, nullptr), UD_NO_DRIVER);  // a new stamp
+    auto channel = connect();
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(ask(*channel, mapx::kVersionCheck, words({1, 0})), (std::pair{1, 0}));
+    auto next = monitor();
+    prime(*next);
+}
+
+}  // namespace
