@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 
+#include "limited_log.h"
 #include "message_source.h"
 #include "plat/handle.h"
 
@@ -24,12 +25,21 @@ namespace {
 constexpr std::uint64_t kListenerId = 1;
 constexpr std::uint64_t kWakeId = 2;
 constexpr std::uint64_t kTimerId = 3;
-// Frames read from one connection per pass, and posted messages held in memory before the
-// sockets are left to fill up (which then fails further posts with EAGAIN).
-constexpr int kFramesPerPass = 64;
+// Epoll keys of outgoing connections start here; incoming ones count up from 16 below it.
+constexpr std::uint64_t kFirstOutgoingId = std::uint64_t{1} << 62;
+// Posted messages held in memory before the sockets are left to fill up (which then fails
+// further posts with EAGAIN).
 constexpr std::size_t kMaxHeld = 4096;
 constexpr std::size_t kMaxLocalQueue = 65536;
 constexpr int kSendBufferBytes = 1 << 20;
+// Replies held for a peer whose socket is full. A peer that lets this many pile up does not
+// read its replies; its connection is dropped so that it cannot hold the thread up.
+constexpr std::size_t kMaxUnsentReplies = 256;
+// How long the listener rests when no descriptor is left even to refuse a connection.
+constexpr std::chrono::milliseconds kListenPause{100};
+
+LogLimit g_malformed_log;
+LogLimit g_connection_log;
 
 struct WindowTable {
     std::mutex mutex;
@@ -58,7 +68,9 @@ struct QueueOwner {
 };
 thread_local QueueOwner t_queue_owner;
 
-int source_fd() { return ThreadQueue::current().fd(); }
+int source_fd() {
+    return ThreadQueue::current().fd();
+}
 bool source_pending() {
     ThreadQueue* queue = ThreadQueue::existing();
     return queue && queue->pending();
@@ -69,11 +81,24 @@ bool source_pending() {
     return true;
 }();
 
-void add_watch(int epoll, int fd, std::uint64_t id) {
+void add_watch(int epoll, int fd, std::uint64_t id, std::uint32_t events = EPOLLIN) {
     epoll_event event{};
-    event.events = EPOLLIN;
+    event.events = events;
     event.data.u64 = id;
     ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event);
+}
+
+void change_watch(int epoll, int fd, std::uint64_t id, std::uint32_t events) {
+    epoll_event event{};
+    event.events = events;
+    event.data.u64 = id;
+    ::epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &event);
+}
+
+// Whether a socket's peer has hung up (a read of 0 bytes is also what an empty packet gives).
+bool hung_up(int fd) {
+    pollfd pfd{fd, POLLRDHUP, 0};
+    return ::poll(&pfd, 1, 0) == 1 && (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 // Whether `path` names an entry of the directory `dir`.
@@ -190,12 +215,15 @@ ThreadQueue& ThreadQueue::current() {
     return *t_queue;
 }
 
-ThreadQueue* ThreadQueue::existing() { return t_queue; }
+ThreadQueue* ThreadQueue::existing() {
+    return t_queue;
+}
 
 ThreadQueue::ThreadQueue()
     : epoll_(::epoll_create1(EPOLL_CLOEXEC)),
       wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       timerfd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
+      next_outgoing_id_(kFirstOutgoingId),
       buffer_(kFrameHeaderSize + kMaxCopyData + 1) {
     add_watch(epoll_.get(), wake_.get(), kWakeId);
     add_watch(epoll_.get(), timerfd_.get(), kTimerId);
@@ -227,6 +255,9 @@ Endpoint* ThreadQueue::endpoint_for(const std::shared_ptr<RegistryDir>& dir) {
     endpoint_ = create_endpoint(dir);
     if (!endpoint_) return nullptr;
     add_watch(epoll_.get(), endpoint_->listener.get(), kListenerId);
+    resume_listening_.reset();
+    // Kept from now on so that running out of descriptors cannot stop the listener for good.
+    if (!spare_) spare_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     return endpoint_.get();
 }
 
@@ -255,68 +286,107 @@ void ThreadQueue::quit(int code) {
 }
 
 void ThreadQueue::accept_all(std::vector<std::uint64_t>& accepted) {
-    if (!endpoint_) return;
+    if (!endpoint_ || resume_listening_) return;
     for (;;) {
-        UniqueFd fd(::accept4(endpoint_->listener.get(), nullptr, nullptr,
-                              SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!fd) return;
+        UniqueFd fd(
+            ::accept4(endpoint_->listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd) {
+            if (errno == EMFILE || errno == ENFILE) {
+                if (shed_connection()) continue;  // the next waiting connection, if any
+            }
+            return;
+        }
+        if (std::exchange(descriptors_short_, false))
+            g_connection_log.write("descriptors are available again; window connections accepted");
         auto cred = peer_credentials(fd.get());
         if (!cred || cred->uid != ::getuid()) {
-            std::fprintf(stderr, "kntplatform: refused a window connection from uid %d (pid %d)\n",
-                         cred ? static_cast<int>(cred->uid) : -1, cred ? cred->pid : -1);
+            g_connection_log.write("refused a window connection from uid " +
+                                   std::to_string(cred ? static_cast<int>(cred->uid) : -1) +
+                                   " (pid " + std::to_string(cred ? cred->pid : -1) + ")");
             continue;
         }
         std::uint64_t id = next_connection_++;
         add_watch(epoll_.get(), fd.get(), id);
-        incoming_.emplace(id, Connection{std::move(fd), static_cast<std::uint32_t>(cred->pid)});
+        incoming_.emplace(id, Connection{std::move(fd), static_cast<std::uint32_t>(cred->pid), {}});
         accepted.push_back(id);
     }
 }
 
-void ThreadQueue::read_connection(std::uint64_t id, bool everything) {
-    for (int i = 0; i < kFramesPerPass; ++i) {
-        auto it = incoming_.find(id);
-        if (it == incoming_.end()) return;
-        if (!everything && posted_.size() >= kMaxHeld) return;
-        ssize_t n = ::recv(it->second.fd.get(), buffer_.data(), buffer_.size(),
-                           MSG_DONTWAIT | MSG_TRUNC);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        if (n <= 0) {  // the peer went away
-            ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, it->second.fd.get(), nullptr);
-            incoming_.erase(it);
-            return;
-        }
-        std::string error;
-        std::optional<Frame> frame;
-        if (static_cast<std::size_t>(n) > buffer_.size())
-            error = "frame of " + std::to_string(n) + " bytes over the limit";
-        else
-            frame = decode_frame(std::span(buffer_.data(), static_cast<std::size_t>(n)),
-                                 kMaxCopyData, error);
-        if (frame && frame->kind == FrameKind::reply) {
-            error = "reply on an incoming connection";
-            frame.reset();
-        }
-        if (!frame) {
-            std::fprintf(stderr, "kntplatform: dropped a malformed frame from pid %u: %s\n",
-                         it->second.peer_pid, error.c_str());
-            continue;
-        }
-        if (frame->kind == FrameKind::post) {
-            if (local_owner(frame->window) == this)
-                posted_.push_back({frame->window, frame->message, frame->wparam, frame->lparam});
-            continue;
-        }
-        PendingSend send{id, *frame, {frame->payload.begin(), frame->payload.end()}};
-        send.frame.payload = {};
-        sends_.push_back(std::move(send));
+// Out of descriptors, a waiting connection would keep the listener readable and the thread
+// spinning. The spare descriptor is given up to accept it and hang it up at once (its peer
+// sees the window unreachable); when not even that works, the listener rests for a while.
+bool ThreadQueue::shed_connection() {
+    if (!std::exchange(descriptors_short_, true))
+        g_connection_log.write(
+            "out of file descriptors; window connections are refused until "
+            "some are free");
+    if (spare_) {
+        spare_.reset();
+        UniqueFd refused(::accept4(endpoint_->listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        const bool shed = static_cast<bool>(refused);
+        refused.reset();
+        spare_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (shed && spare_) return true;
     }
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, endpoint_->listener.get(), nullptr);
+    resume_listening_ = Clock::now() + kListenPause;
+    rearm_timer();
+    return false;
 }
 
-bool ThreadQueue::serve_incoming(bool everything) {
+void ThreadQueue::close_incoming(std::uint64_t id) {
+    auto it = incoming_.find(id);
+    if (it == incoming_.end()) return;
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, it->second.fd.get(), nullptr);
+    incoming_.erase(it);
+}
+
+// One packet per readiness: the descriptor stays ready while more are queued, so no empty
+// receive is spent on finding the queue drained.
+void ThreadQueue::read_connection(std::uint64_t id, bool everything) {
+    auto it = incoming_.find(id);
+    if (it == incoming_.end()) return;
+    if (!everything && posted_.size() >= kMaxHeld) return;
+    int fd = it->second.fd.get();
+    ssize_t n = ::recv(fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT | MSG_TRUNC);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n < 0 || (n == 0 && hung_up(fd))) {  // the peer went away
+        close_incoming(id);
+        return;
+    }
+    std::string error;
+    std::optional<Frame> frame;
+    if (static_cast<std::size_t>(n) > buffer_.size())
+        error = "frame of " + std::to_string(n) + " bytes over the limit";
+    else
+        frame = decode_frame(std::span(buffer_.data(), static_cast<std::size_t>(n)), kMaxCopyData,
+                             error);
+    if (frame && frame->kind == FrameKind::reply) {
+        error = "reply on an incoming connection";
+        frame.reset();
+    }
+    if (!frame) {
+        g_malformed_log.write("dropped a malformed frame from pid " +
+                              std::to_string(it->second.peer_pid) + ": " + error);
+        return;
+    }
+    if (frame->kind == FrameKind::post) {
+        if (local_owner(frame->window) == this)
+            posted_.push_back({frame->window, frame->message, frame->wparam, frame->lparam});
+        else
+            notify_no_window(id, frame->window);
+        return;
+    }
+    PendingSend send{id, *frame, {frame->payload.begin(), frame->payload.end()}};
+    send.frame.payload = {};
+    sends_.push_back(std::move(send));
+}
+
+bool ThreadQueue::serve_incoming(bool everything, int timeout_ms, int* failure) {
     std::size_t before = posted_.size() + sends_.size();
     epoll_event events[32];
-    int n = ::epoll_wait(epoll_.get(), events, 32, 0);
+    int n = ::epoll_wait(epoll_.get(), events, 32, timeout_ms);
+    if (n < 0 && failure && errno != EINTR) *failure = errno;
     for (int i = 0; i < n; ++i) {
         std::uint64_t id = events[i].data.u64;
         if (id == kListenerId) {
@@ -330,24 +400,79 @@ bool ThreadQueue::serve_incoming(bool everything) {
         } else if (id == kTimerId) {
             std::uint64_t value;
             [[maybe_unused]] auto r = ::read(timerfd_.get(), &value, sizeof value);
+            if (resume_listening_ && *resume_listening_ <= Clock::now() && endpoint_) {
+                resume_listening_.reset();
+                add_watch(epoll_.get(), endpoint_->listener.get(), kListenerId);
+                rearm_timer();
+            }
+        } else if (id >= kFirstOutgoingId) {
+            auto path = outgoing_ids_.find(id);
+            if (path == outgoing_ids_.end()) continue;
+            auto connection = outgoing_.find(path->second);
+            if (connection == outgoing_.end() || !read_outgoing(connection->second.fd.get()))
+                drop_outgoing(path->second);
         } else {
-            read_connection(id, everything);
+            if (events[i].events & EPOLLOUT) flush_unsent(id);
+            if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) read_connection(id, everything);
         }
     }
     return posted_.size() + sends_.size() != before;
 }
 
-void ThreadQueue::reply(std::uint64_t connection, const Frame& frame) {
-    auto it = incoming_.find(connection);
-    if (it == incoming_.end()) return;  // the sender is gone; nobody waits for the answer
-    encode_frame(frame, out_);
-    int fd = it->second.fd.get();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (::send(fd, out_.data(), out_.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return;
-        if (errno != EAGAIN) return;
-        pollfd pfd{fd, POLLOUT, 0};
-        ::poll(&pfd, 1, 1000);
+void ThreadQueue::flush_unsent(std::uint64_t id) {
+    auto it = incoming_.find(id);
+    if (it == incoming_.end()) return;
+    Connection& connection = it->second;
+    while (!connection.unsent.empty()) {
+        const auto& bytes = connection.unsent.front();
+        if (::send(connection.fd.get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) <
+            0) {
+            if (errno == EAGAIN) return;
+            close_incoming(id);
+            return;
+        }
+        connection.unsent.pop_front();
     }
+    change_watch(epoll_.get(), connection.fd.get(), id, EPOLLIN);
+}
+
+// Never waits for the peer's room: a reply that does not fit is held and sent when the socket
+// drains, and a peer that never reads is dropped.
+void ThreadQueue::reply(std::uint64_t id, const Frame& frame) {
+    auto it = incoming_.find(id);
+    if (it == incoming_.end()) return;  // the sender is gone; nobody waits for the answer
+    Connection& connection = it->second;
+    encode_frame(frame, out_);
+    if (connection.unsent.empty()) {
+        if (::send(connection.fd.get(), out_.data(), out_.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0)
+            return;
+        if (errno != EAGAIN) {
+            close_incoming(id);
+            return;
+        }
+        change_watch(epoll_.get(), connection.fd.get(), id, EPOLLIN | EPOLLOUT);
+    }
+    if (connection.unsent.size() >= kMaxUnsentReplies) {
+        g_connection_log.write("dropped the connection of pid " +
+                               std::to_string(connection.peer_pid) +
+                               ": it does not read the replies to its sends");
+        close_incoming(id);
+        return;
+    }
+    connection.unsent.emplace_back(out_.begin(), out_.end());
+}
+
+// Tells a sender that posts to `window` go nowhere here any more, so that it looks the window
+// up again. Best effort: a full socket just misses the notice.
+void ThreadQueue::notify_no_window(std::uint64_t id, Window window) {
+    auto it = incoming_.find(id);
+    if (it == incoming_.end() || !it->second.unsent.empty()) return;
+    Frame notice;
+    notice.kind = FrameKind::reply;
+    notice.flags = kReplyNoWindow;
+    notice.window = window;
+    encode_frame(notice, out_);
+    ::send(it->second.fd.get(), out_.data(), out_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 void ThreadQueue::dispatch_sends() {
@@ -359,7 +484,8 @@ void ThreadQueue::dispatch_sends() {
         answer.sequence = send.frame.sequence;
         answer.window = send.frame.window;
         answer.message = send.frame.message;
-        auto proc = local_owner(send.frame.window) == this ? local_proc(send.frame.window) : nullptr;
+        auto proc =
+            local_owner(send.frame.window) == this ? local_proc(send.frame.window) : nullptr;
         if (!proc || !*proc) {
             answer.flags = kReplyNoWindow;
         } else {
@@ -382,11 +508,11 @@ std::optional<std::size_t> ThreadQueue::due_timer() {
 
 void ThreadQueue::rearm_timer() {
     itimerspec spec{};
-    if (!timers_.empty()) {
-        auto next = std::min_element(timers_.begin(), timers_.end(), [](auto& a, auto& b) {
-                        return a.next < b.next;
-                    })->next;
-        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(next - Clock::now());
+    std::optional<Clock::time_point> next = resume_listening_;
+    for (const Timer& timer : timers_)
+        if (!next || timer.next < *next) next = timer.next;
+    if (next) {
+        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(*next - Clock::now());
         if (left.count() < 1) left = std::chrono::nanoseconds(1);
         spec.it_value.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
         spec.it_value.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
@@ -422,7 +548,7 @@ bool ThreadQueue::kill_timer(Window window, std::uint32_t id) {
 void ThreadQueue::forget_window(Window window) {
     std::erase_if(timers_, [&](auto& t) { return t.window == window; });
     std::erase_if(posted_, [&](auto& m) { return m.window == window; });
-    routes_.erase(window);
+    drop_route(window);
     rearm_timer();
 }
 
@@ -448,38 +574,81 @@ bool ThreadQueue::take(Message& out, bool wait, bool remove) {
             }
             return true;
         }
-        if (serve_incoming(false)) continue;
+        // Waiting, the one epoll_wait both sleeps and collects what woke it.
+        int failure = 0;
+        if (serve_incoming(false, wait ? -1 : 0, &failure)) continue;
         if (!wait) return false;
-        pollfd pfd{epoll_.get(), POLLIN, 0};
-        if (::poll(&pfd, 1, -1) < 0 && errno != EINTR) {
-            set_last_error(errno);
+        if (failure != 0) {
+            set_last_error(failure);
             return false;
         }
     }
 }
 
+// A route names the connection by its socket path; the connection is closed with the last
+// route through it, so that windows that come and go leave no descriptors behind.
 void ThreadQueue::drop_route(Window window) {
     auto it = routes_.find(window);
     if (it == routes_.end()) return;
-    outgoing_.erase(it->second);
+    std::string path = std::move(it->second);
     routes_.erase(it);
+    for (const auto& [other, other_path] : routes_)
+        if (other_path == path) return;
+    auto connection = outgoing_.find(path);
+    if (connection == outgoing_.end()) return;
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, connection->second.fd.get(), nullptr);
+    outgoing_ids_.erase(connection->second.id);
+    outgoing_.erase(connection);
+}
+
+void ThreadQueue::drop_outgoing(const std::string& path) {
+    ++peers_lost_;
+    std::erase_if(routes_, [&](const auto& route) { return route.second == path; });
+    auto connection = outgoing_.find(path);
+    if (connection == outgoing_.end()) return;
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, connection->second.fd.get(), nullptr);
+    outgoing_ids_.erase(connection->second.id);
+    outgoing_.erase(connection);
+}
+
+bool ThreadQueue::read_outgoing(int fd) {
+    std::array<std::byte, kFrameHeaderSize + 16> packet;
+    for (;;) {
+        ssize_t n = ::recv(fd, packet.data(), packet.size(), MSG_DONTWAIT | MSG_TRUNC);
+        if (n < 0) return errno == EAGAIN || errno == EINTR;
+        if (n == 0 && hung_up(fd)) return false;
+        std::string error;
+        auto frame =
+            static_cast<std::size_t>(n) <= packet.size()
+                ? decode_frame(std::span(packet.data(), static_cast<std::size_t>(n)), 0, error)
+                : std::nullopt;
+        if (!frame || frame->kind != FrameKind::reply) {
+            g_malformed_log.write("dropped a malformed reply: " +
+                                  (error.empty() ? std::string("not a reply") : error));
+            continue;
+        }
+        if (frame->sequence == 0) {  // a notice: the window is gone from that endpoint
+            if (frame->flags & kReplyNoWindow) {
+                ++peers_lost_;
+                drop_route(frame->window);
+            }
+            continue;
+        }
+        // The answer to a send still waited for; an answer that came too late is dropped.
+        if (auto awaited = replies_.find(frame->sequence); awaited != replies_.end())
+            awaited->second = *frame;
+    }
 }
 
 int ThreadQueue::outgoing(const RegistryDir& dir, Window window) {
     if (auto route = routes_.find(window);
         route != routes_.end() && inside(route->second, dir.path())) {
-        // A destroyed window's file is gone even while its process keeps the connection.
-        if (::faccessat(dir.fd(), window_file(window).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (auto it = outgoing_.find(route->second); it != outgoing_.end())
-                return it->second.get();
-        } else {
-            routes_.erase(route);
-            set_last_error(ESRCH);
-            return -1;
-        }
+        if (auto it = outgoing_.find(route->second); it != outgoing_.end())
+            return it->second.fd.get();
     }
     auto record = live_window(dir, window);
     if (!record) {
+        drop_route(window);
         set_last_error(ESRCH);
         return -1;
     }
@@ -488,8 +657,9 @@ int ThreadQueue::outgoing(const RegistryDir& dir, Window window) {
         set_last_error(ENAMETOOLONG);
         return -1;
     }
+    drop_route(window);
     routes_[window] = path;
-    if (auto it = outgoing_.find(path); it != outgoing_.end()) return it->second.get();
+    if (auto it = outgoing_.find(path); it != outgoing_.end()) return it->second.fd.get();
     UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -512,8 +682,29 @@ int ThreadQueue::outgoing(const RegistryDir& dir, Window window) {
     ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
     int raw = fd.get();
-    outgoing_.emplace(path, std::move(fd));
+    std::uint64_t id = next_outgoing_id_++;
+    // Watched for hang-ups and notices: a peer that goes away takes its routes with it.
+    add_watch(epoll_.get(), raw, id, EPOLLIN | EPOLLRDHUP);
+    outgoing_ids_.emplace(id, path);
+    outgoing_.emplace(path, Outgoing{std::move(fd), id});
     return raw;
+}
+
+std::optional<bool> ThreadQueue::post_cached(Window window, const Frame& frame) {
+    auto route = routes_.find(window);
+    if (route == routes_.end()) return std::nullopt;
+    auto connection = outgoing_.find(route->second);
+    if (connection == outgoing_.end()) return std::nullopt;
+    encode_frame(frame, out_);
+    if (::send(connection->second.fd.get(), out_.data(), out_.size(),
+               MSG_DONTWAIT | MSG_NOSIGNAL) >= 0)
+        return true;
+    if (errno == EAGAIN) {
+        set_last_error(EAGAIN);
+        return false;
+    }
+    drop_outgoing(route->second);
+    return std::nullopt;
 }
 
 bool ThreadQueue::post_remote(const RegistryDir& dir, Window window, const Frame& frame) {
@@ -526,7 +717,7 @@ bool ThreadQueue::post_remote(const RegistryDir& dir, Window window, const Frame
         set_last_error(EAGAIN);
         return false;
     }
-    drop_route(window);
+    if (auto route = routes_.find(window); route != routes_.end()) drop_outgoing(route->second);
     live_window(dir, window);
     set_last_error(ESRCH);
     return false;
@@ -544,13 +735,15 @@ bool ThreadQueue::wait_io(int fd, short events, Clock::time_point deadline, bool
         pollfd fds[2] = {{fd, events, 0}, {epoll_.get(), POLLIN, 0}};
         int n = ::poll(fds, 2, timeout);
         if (n < 0 && errno != EINTR) return false;
-        if (n > 0 && fds[1].revents) serve_incoming(true);
-        if (n > 0 && fds[0].revents) return true;
+        if (n > 0 && fds[1].revents) serve_incoming(true, 0);
+        // The thread's loop may have read what the caller waits for (a reply on a connection
+        // it also watches), so the caller looks again after either.
+        if (n > 0) return true;
     }
 }
 
-std::optional<LResult> ThreadQueue::send_remote(const RegistryDir& dir, Window window,
-                                                Frame frame, int timeout_ms) {
+std::optional<LResult> ThreadQueue::send_remote(const RegistryDir& dir, Window window, Frame frame,
+                                                int timeout_ms) {
     // A duplicate: a procedure called while waiting may drop the cached connection.
     int cached = outgoing(dir, window);
     if (cached < 0) return std::nullopt;
@@ -567,8 +760,16 @@ std::optional<LResult> ThreadQueue::send_remote(const RegistryDir& dir, Window w
     std::vector<std::byte> request = out_;  // out_ is reused by replies sent while waiting
     const bool infinite = timeout_ms < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeout_ms);
+    // Whoever reads the connection first (this wait or the thread's loop inside it) files the
+    // reply here.
+    replies_[frame.sequence] = Frame{};
+    struct Forget {
+        std::unordered_map<std::uint32_t, Frame>& replies;
+        std::uint32_t sequence;
+        ~Forget() { replies.erase(sequence); }
+    } forget{replies_, frame.sequence};
     auto gone = [&] {
-        drop_route(window);
+        if (auto route = routes_.find(window); route != routes_.end()) drop_outgoing(route->second);
         live_window(dir, window);
         set_last_error(ESRCH);
         return std::nullopt;
@@ -580,32 +781,46 @@ std::optional<LResult> ThreadQueue::send_remote(const RegistryDir& dir, Window w
             return std::nullopt;
         }
     }
-    std::vector<std::byte> answer(kFrameHeaderSize + 16);
-    for (;;) {
+    // A reply read just before the hang-up still counts.
+    for (bool open = true;;) {
+        const Frame& answer = replies_[frame.sequence];
+        if (answer.kind == FrameKind::reply) {
+            if (answer.flags & kReplyNoWindow) {
+                drop_route(window);
+                set_last_error(ESRCH);
+                return std::nullopt;
+            }
+            return static_cast<LResult>(answer.extra);
+        }
+        if (!open) return gone();
         if (!wait_io(fd, POLLIN, deadline, infinite)) {
             set_last_error(ETIMEDOUT);
             return std::nullopt;
         }
-        ssize_t n = ::recv(fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_TRUNC);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (n <= 0) return gone();
-        std::string error;
-        auto reply = static_cast<std::size_t>(n) <= answer.size()
-                         ? decode_frame(std::span(answer.data(), static_cast<std::size_t>(n)), 0,
-                                        error)
-                         : std::nullopt;
-        if (!reply || reply->kind != FrameKind::reply) {
-            std::fprintf(stderr, "kntplatform: dropped a malformed reply from window %08x\n",
-                         window);
-            continue;
+        open = read_outgoing(fd);
+    }
+}
+
+bool ThreadQueue::wait_owner_gone(const RegistryDir& dir, Window window, int timeout_ms) {
+    int cached = outgoing(dir, window);
+    if (cached < 0) return last_error() == ESRCH;
+    UniqueFd connection(::fcntl(cached, F_DUPFD_CLOEXEC, 0));
+    if (!connection) {
+        set_last_error(errno);
+        return false;
+    }
+    const bool infinite = timeout_ms < 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeout_ms);
+    for (;;) {
+        if (!wait_io(connection.get(), POLLIN | POLLRDHUP, deadline, infinite)) {
+            set_last_error(ETIMEDOUT);
+            return false;
         }
-        if (reply->sequence != frame.sequence) continue;  // the answer to a send that timed out
-        if (reply->flags & kReplyNoWindow) {
-            routes_.erase(window);
-            set_last_error(ESRCH);
-            return std::nullopt;
+        if (!read_outgoing(connection.get())) {
+            if (auto route = routes_.find(window); route != routes_.end())
+                drop_outgoing(route->second);
+            return true;
         }
-        return static_cast<LResult>(reply->extra);
     }
 }
 

@@ -30,8 +30,8 @@ Window create_window(std::string_view class_name, std::string_view title, Window
         set_last_error(EINVAL);
         return kNoWindow;
     }
-    auto shared_proc = proc ? std::make_shared<WindowProc>(std::move(proc))
-                            : detail::class_proc(class_name);
+    auto shared_proc =
+        proc ? std::make_shared<WindowProc>(std::move(proc)) : detail::class_proc(class_name);
     if (!shared_proc) {
         set_last_error(EINVAL);
         return kNoWindow;
@@ -113,6 +113,17 @@ std::uint32_t window_process(Window window) {
     return record ? record->pid : 0;
 }
 
+bool wait_window_owner_gone(Window window, int timeout_ms) {
+    if (window == kNoWindow) return true;
+    if (detail::find_local(window)) {  // this very process: it cannot end while it waits
+        set_last_error(EDEADLK);
+        return false;
+    }
+    auto dir = RegistryDir::current();
+    if (!dir) return false;
+    return ThreadQueue::current().wait_owner_gone(*dir, window, timeout_ms);
+}
+
 std::optional<std::string> window_text(Window window) {
     if (auto local = detail::find_local(window)) return local->title;
     auto dir = RegistryDir::current();
@@ -188,18 +199,24 @@ bool post_message(Window window, MessageId message, WParam wparam, LParam lparam
     ThreadQueue* owner = detail::local_owner(window);
     if (owner && owner == ThreadQueue::existing())
         return owner->post_local(Message{window, message, wparam, lparam, nullptr});
-    auto dir = RegistryDir::current();
-    if (!dir) return false;
     detail::Frame frame;
     frame.kind = detail::FrameKind::post;
     frame.window = window;
     frame.message = message;
     frame.wparam = wparam;
     frame.lparam = lparam;
-    return ThreadQueue::current().post_remote(*dir, window, frame);
+    // The connection of an earlier post serves without looking anything up: a window that
+    // goes away is reported by its endpoint (a notice or a hang-up) and then looked up again.
+    ThreadQueue& queue = ThreadQueue::current();
+    if (auto posted = queue.post_cached(window, frame)) return *posted;
+    auto dir = RegistryDir::current();
+    if (!dir) return false;
+    return queue.post_remote(*dir, window, frame);
 }
 
-void post_quit_message(int exit_code) { ThreadQueue::current().quit(exit_code); }
+void post_quit_message(int exit_code) {
+    ThreadQueue::current().quit(exit_code);
+}
 
 namespace {
 
@@ -207,8 +224,7 @@ std::optional<LResult> send_frame(Window window, detail::Frame frame, const Copy
                                   int timeout_ms) {
     auto local = detail::find_local(window);
     if (local && owned_by_this_thread(*local)) {
-        return (*local->proc)(
-            Message{window, frame.message, frame.wparam, frame.lparam, data});
+        return (*local->proc)(Message{window, frame.message, frame.wparam, frame.lparam, data});
     }
     auto dir = local ? local->dir : RegistryDir::current();
     if (!dir) return std::nullopt;
@@ -217,8 +233,8 @@ std::optional<LResult> send_frame(Window window, detail::Frame frame, const Copy
 
 }  // namespace
 
-std::optional<LResult> send_message(Window window, MessageId message, WParam wparam,
-                                    LParam lparam, int timeout_ms) {
+std::optional<LResult> send_message(Window window, MessageId message, WParam wparam, LParam lparam,
+                                    int timeout_ms) {
     if (window == kNoWindow || message == msg::copy_data) {
         set_last_error(window == kNoWindow ? ESRCH : EINVAL);
         return std::nullopt;
@@ -303,6 +319,12 @@ bool kill_timer(Window window, std::uint32_t id) {
     return ThreadQueue::current().kill_timer(window, id);
 }
 
-int message_queue_fd() { return ThreadQueue::current().fd(); }
+int message_queue_fd() {
+    return ThreadQueue::current().fd();
+}
+
+std::uint64_t lost_window_count() {
+    return ThreadQueue::current().peers_lost();
+}
 
 }  // namespace plat

@@ -60,7 +60,8 @@ std::string random_hex(std::size_t bytes) {
         // Unique enough when the kernel has no entropy to give: the time and the address space.
         auto fallback = static_cast<unsigned long long>(::time(nullptr)) ^
                         reinterpret_cast<std::uintptr_t>(&raw);
-        for (std::size_t i = 0; i < bytes; ++i) raw[i] = static_cast<unsigned char>(fallback >> (i % 8 * 8));
+        for (std::size_t i = 0; i < bytes; ++i)
+            raw[i] = static_cast<unsigned char>(fallback >> (i % 8 * 8));
     }
     std::string text;
     char two[3];
@@ -196,7 +197,9 @@ std::string window_file(std::uint32_t window) {
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         return lower(x) == lower(y);
     });
 }
@@ -221,21 +224,24 @@ std::optional<WindowRecord> read_window(const RegistryDir& dir, std::uint32_t wi
     return parse(*text);
 }
 
-bool endpoint_alive(const RegistryDir& dir, std::string_view endpoint) {
+EndpointState endpoint_state(const RegistryDir& dir, std::string_view endpoint) {
     std::string name = std::string(endpoint) + ".lock";
     UniqueFd fd(::openat(dir.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd) return false;
+    // A missing lock file is an endpoint that ended: its owner removes the file last.
+    if (!fd) return errno == ENOENT ? EndpointState::dead : EndpointState::unknown;
     struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
-    if (::fcntl(fd.get(), F_OFD_GETLK, &probe) != 0) return false;
-    return probe.l_type != F_UNLCK;
+    if (::fcntl(fd.get(), F_OFD_GETLK, &probe) != 0) return EndpointState::unknown;
+    return probe.l_type != F_UNLCK ? EndpointState::alive : EndpointState::dead;
 }
 
 std::optional<WindowRecord> live_window(const RegistryDir& dir, std::uint32_t window) {
     auto record = read_window(dir, window);
     if (!record) return std::nullopt;
-    if (endpoint_alive(dir, record->endpoint)) return record;
+    // Only a lock proven free is a dead owner: a probe that failed (out of descriptors, no
+    // access) counts the window as alive rather than delete another process's files.
+    if (endpoint_state(dir, record->endpoint) != EndpointState::dead) return record;
     // The owner died without cleaning up: nobody will ever serve this window again.
     ::unlinkat(dir.fd(), window_file(window).c_str(), 0);
     ::unlinkat(dir.fd(), (record->endpoint + ".sock").c_str(), 0);
@@ -381,13 +387,13 @@ std::unique_ptr<Endpoint> create_endpoint(std::shared_ptr<RegistryDir> dir) {
         set_last_error(ENAMETOOLONG);
         return nullptr;
     }
-    endpoint->listener.reset(
-        ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    endpoint->listener.reset(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, path.size());
     if (!endpoint->listener ||
-        ::bind(endpoint->listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::bind(endpoint->listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) !=
+            0 ||
         ::listen(endpoint->listener.get(), SOMAXCONN) != 0) {
         set_last_error(errno);
         return nullptr;

@@ -15,7 +15,7 @@
 namespace plat::detail {
 
 class RegistryDir {
-public:
+  public:
     // The directory of the current runtime directory; nullptr (last_error set) without one.
     static std::shared_ptr<RegistryDir> current();
 
@@ -23,7 +23,7 @@ public:
     const std::string& path() const { return path_; }
     int fd() const { return fd_.get(); }
 
-private:
+  private:
     std::string path_;
     UniqueFd fd_;
 };
@@ -50,10 +50,13 @@ bool valid_endpoint_name(std::string_view name);
 // The window's record when its file exists and parses; says nothing about liveness.
 std::optional<WindowRecord> read_window(const RegistryDir& dir, std::uint32_t window);
 
-// Whether the endpoint's owner still holds the lock of its lock file.
-bool endpoint_alive(const RegistryDir& dir, std::string_view endpoint);
+// Whether the endpoint's owner still holds the lock of its lock file: dead only when the lock
+// is proven free (or its file is gone), unknown when the probe itself failed.
+enum class EndpointState { alive, dead, unknown };
+EndpointState endpoint_state(const RegistryDir& dir, std::string_view endpoint);
 
-// The record of a live window. A window whose owner died is removed on the way.
+// The record of a live window, or of one whose liveness could not be probed. A window whose
+// owner is proven dead is removed on the way.
 std::optional<WindowRecord> live_window(const RegistryDir& dir, std::uint32_t window);
 
 // Publishes a new window under a fresh id; 0 on failure (last_error set).

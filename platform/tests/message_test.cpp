@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,11 +27,11 @@
 
 namespace {
 
-constexpr plat::MessageId kAdd = plat::msg::user + 1;        // send: answers wparam + lparam
-constexpr plat::MessageId kEchoTo = plat::msg::user + 2;     // post: posts kEchoed to lparam
+constexpr plat::MessageId kAdd = plat::msg::user + 1;     // send: answers wparam + lparam
+constexpr plat::MessageId kEchoTo = plat::msg::user + 2;  // post: posts kEchoed to lparam
 constexpr plat::MessageId kEchoed = plat::msg::user + 3;
-constexpr plat::MessageId kSendBack = plat::msg::user + 4;   // send: sends kAdd to lparam first
-constexpr plat::MessageId kGo = plat::msg::user + 5;         // post: sends kAdd to lparam
+constexpr plat::MessageId kSendBack = plat::msg::user + 4;  // send: sends kAdd to lparam first
+constexpr plat::MessageId kGo = plat::msg::user + 5;        // post: sends kAdd to lparam
 constexpr plat::MessageId kDone = plat::msg::user + 6;
 
 std::uint32_t checksum(std::span<const std::byte> bytes) {
@@ -51,9 +54,38 @@ int run_peer(std::string_view role) {
             ~PostAtExit() { plat::post_message(target, kEchoed, 42, 0); }
         };
         plat::create_window("KntPeer", "peer window", plat::default_window_proc);
-        static PostAtExit post{static_cast<plat::Window>(std::atoi(std::getenv("KNT_PEER_TARGET")))};
+        static PostAtExit post{
+            static_cast<plat::Window>(std::atoi(std::getenv("KNT_PEER_TARGET")))};
         plat::post_message(post.target, kEchoed, 41, 0);  // the queue now holds a connection
         return 0;
+    }
+    if (role == "few-descriptors") {
+        // Serves a window with every descriptor of the process taken, until SIGUSR1 frees them.
+        static std::atomic<bool> release{false};
+        std::signal(SIGUSR1, [](int) { release = true; });
+        plat::Window w = plat::create_window("KntPeer", "crowded", [](const plat::Message& m) {
+            if (m.message == kAdd) return static_cast<std::int32_t>(m.wparam + m.lparam);
+            if (m.message == plat::msg::destroy) plat::post_quit_message(7);
+            return plat::default_window_proc(m);
+        });
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 128);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        std::vector<int> fillers;
+        for (int fd; (fd = ::dup(0)) >= 0;) fillers.push_back(fd);
+        plat::set_timer(w, 1, 20);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        plat::Message m;
+        while (plat::get_message(m)) {
+            if (m.message == plat::msg::timer && release) {
+                for (int fd : fillers) ::close(fd);
+                fillers.clear();
+            }
+            plat::dispatch_message(m);
+        }
+        return static_cast<int>(m.wparam);
     }
     if (role == "windows") {
         for (int i = 0; i < 3; ++i)
@@ -73,11 +105,11 @@ int run_peer(std::string_view role) {
             case kSendBack:
                 return plat::send_message(m.lparam, kAdd, m.wparam, 1, 10000).value_or(-100) + 1;
             case kGo:
-                plat::post_message(m.lparam, kDone,
-                                   static_cast<plat::WParam>(
-                                       plat::send_message(m.lparam, kAdd, m.wparam, 0, 10000)
-                                           .value_or(-1)),
-                                   0);
+                plat::post_message(
+                    m.lparam, kDone,
+                    static_cast<plat::WParam>(
+                        plat::send_message(m.lparam, kAdd, m.wparam, 0, 10000).value_or(-1)),
+                    0);
                 return 0;
             case plat::msg::copy_data:
                 return static_cast<std::int32_t>(checksum(m.copy_data->bytes) ^ m.copy_data->code ^
@@ -100,7 +132,9 @@ int run_peer(std::string_view role) {
     return true;
 }();
 
-std::string self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+std::string self() {
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
 
 // Takes messages until one for `message` arrives, dispatching the others; bounded.
 std::optional<plat::Message> receive(plat::MessageId message, int timeout_ms = 20000) {
@@ -118,14 +152,13 @@ std::optional<plat::Message> receive(plat::MessageId message, int timeout_ms = 2
 }
 
 class Messages : public ::testing::Test {
-protected:
+  protected:
     knt_test::IsolatedEnv env;
 };
 
 class Peer {
-public:
-    explicit Peer(std::string role = "echo")
-        : process_(self(), {}, {"KNT_PEER_ROLE=" + role}) {}
+  public:
+    explicit Peer(std::string role = "echo") : process_(self(), {}, {"KNT_PEER_ROLE=" + role}) {}
     knt_test::Process& process() { return process_; }
     plat::Window window() {
         plat::Window found = plat::kNoWindow;
@@ -133,14 +166,14 @@ public:
         return found;
     }
 
-private:
+  private:
     knt_test::Process process_;
 };
 
 TEST_F(Messages, PostFromAStaticDestructorAtExitIsDelivered) {
     plat::Window mine = plat::create_window("KntTest", "", plat::default_window_proc);
-    knt_test::Process peer(self(), {},
-                           {"KNT_PEER_ROLE=post-at-exit", "KNT_PEER_TARGET=" + std::to_string(mine)});
+    knt_test::Process peer(
+        self(), {}, {"KNT_PEER_ROLE=post-at-exit", "KNT_PEER_TARGET=" + std::to_string(mine)});
     EXPECT_EQ(peer.wait(), 0);
     for (plat::WParam expected : {41u, 42u}) {
         auto echoed = receive(kEchoed);
@@ -207,9 +240,10 @@ TEST_F(Messages, WindowsAreFoundEnumeratedAndDestroyed) {
 
     EXPECT_EQ(plat::create_window("", "no class", proc), plat::kNoWindow);
     EXPECT_EQ(plat::create_window("Unregistered", "no procedure"), plat::kNoWindow);
-    EXPECT_EQ(plat::create_window("Refused", "", [](const plat::Message& msg) {
-                  return msg.message == plat::msg::create ? -1 : 0;
-              }),
+    EXPECT_EQ(plat::create_window("Refused", "",
+                                  [](const plat::Message& msg) {
+                                      return msg.message == plat::msg::create ? -1 : 0;
+                                  }),
               plat::kNoWindow);
     EXPECT_TRUE(plat::enum_windows().empty());
 }
@@ -301,7 +335,8 @@ TEST_F(Messages, PostSendAndCopyDataBetweenTwoProcesses) {
     EXPECT_EQ(echoed->wparam, 1234u);
     EXPECT_EQ(echoed->lparam, static_cast<plat::LParam>(peer.process().pid()));
 
-    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{64 * 1024}, plat::kMaxCopyData}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{64 * 1024}, plat::kMaxCopyData}) {
         std::vector<std::byte> data(size);
         for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::byte>(i * 7 + 3);
         auto answer = plat::send_copy_data(theirs, mine, 0x736E466F, data, 10000);
@@ -404,7 +439,7 @@ TEST_F(Messages, SendTimesOutWhenTheReceiverDoesNotPumpAndFullQueueFailsThePost)
 
 // A program in another language speaks the documented frame layout directly.
 class RawPeer {
-public:
+  public:
     RawPeer(const std::string& runtime_dir, plat::Window window) {
         char name[16];
         std::snprintf(name, sizeof name, "w%08x", window);
@@ -425,7 +460,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -434,7 +469,8 @@ std::vector<unsigned char> frame(std::uint16_t kind, std::uint32_t window, std::
                                  std::size_t payload = 0, std::uint16_t flags = 0) {
     std::vector<unsigned char> bytes(36 + payload, 0);
     auto put = [&](std::size_t at, std::uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+        for (int i = 0; i < n; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
     };
     put(0, 0x314D4E4B, 4);
     put(4, kind, 2);
@@ -455,15 +491,16 @@ TEST_F(Messages, MalformedFramesAreDroppedAndTheConnectionKeepsWorking) {
     auto bad_magic = frame(1, w, plat::msg::user, 1, 0);
     bad_magic[0] ^= 0xFF;
     std::vector<std::vector<unsigned char>> bad = {
-        {0x4B, 0x4E, 0x4D},                                    // shorter than a header
+        {0x4B, 0x4E, 0x4D},  // shorter than a header
         bad_magic,
-        frame(9, w, plat::msg::user, 2, 0),                    // unknown kind
-        frame(1, w, plat::msg::user, 3, 1000, 4),              // length larger than the frame
-        frame(1, w, plat::msg::user, 4, 0xFFFFFFFF, 0),        // length far over the limit
-        frame(1, w, plat::msg::user, 5, 4, 4),                 // payload on a post
-        frame(3, w, plat::msg::user, 6, 0),                    // a reply nobody asked for
+        frame(9, w, plat::msg::user, 2, 0),              // unknown kind
+        frame(1, w, plat::msg::user, 3, 1000, 4),        // length larger than the frame
+        frame(1, w, plat::msg::user, 4, 0xFFFFFFFF, 0),  // length far over the limit
+        frame(1, w, plat::msg::user, 5, 4, 4),           // payload on a post
+        frame(3, w, plat::msg::user, 6, 0),              // a reply nobody asked for
     };
     for (auto& f : bad) ASSERT_GT(::send(fd, f.data(), f.size(), 0), 0);
+    ASSERT_EQ(::send(fd, nullptr, 0, 0), 0);  // an empty packet is a short frame, not a hang-up
     auto good = frame(1, w, plat::msg::user, 77, 0);
     ASSERT_GT(::send(fd, good.data(), good.size(), 0), 0);
     auto m = receive(plat::msg::user);
@@ -487,6 +524,148 @@ TEST_F(Messages, MalformedFramesAreDroppedAndTheConnectionKeepsWorking) {
     EXPECT_EQ(reply[28], 1);  // default answer to an end-of-session query
     ::close(fd);
     plat::destroy_window(w);
+}
+
+TEST_F(Messages, AFloodOfMalformedFramesWritesAFewLines) {
+    plat::Window w = plat::create_window("Raw", "", plat::default_window_proc);
+    RawPeer raw(env.runtime_dir(), w);
+    int fd = raw.connect_socket();
+    ASSERT_GE(fd, 0);
+    testing::internal::CaptureStderr();
+    auto bad = frame(9, w, plat::msg::user, 1, 0);
+    for (int i = 0; i < 2000; ++i) {
+        pollfd pfd{fd, POLLOUT, 0};
+        plat::Message m;
+        while (::poll(&pfd, 1, 0) != 1) plat::peek_message(m);
+        ASSERT_GT(::send(fd, bad.data(), bad.size(), 0), 0);
+    }
+    auto good = frame(1, w, plat::msg::user, 78, 0);
+    ASSERT_GT(::send(fd, good.data(), good.size(), 0), 0);
+    auto m = receive(plat::msg::user);
+    std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->wparam, 78u);
+    EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 6) << log;
+    ::close(fd);
+    plat::destroy_window(w);
+}
+
+TEST_F(Messages, APeerThatNeverReadsItsRepliesIsDroppedWithoutHoldingUpOthers) {
+    std::atomic<plat::Window> window{plat::kNoWindow};
+    std::thread busy([&] {
+        window = plat::create_window("Busy", "", [](const plat::Message& m) {
+            if (m.message == kAdd) return static_cast<std::int32_t>(m.wparam + m.lparam);
+            if (m.message == plat::msg::destroy) plat::post_quit_message(0);
+            return plat::default_window_proc(m);
+        });
+        plat::Message m;
+        while (plat::get_message(m)) plat::dispatch_message(m);
+    });
+    ASSERT_TRUE(knt_test::wait_until([&] { return window != plat::kNoWindow; }));
+    testing::internal::CaptureStderr();
+    RawPeer raw(env.runtime_dir(), window);
+    int fd = raw.connect_socket();
+    ASSERT_GE(fd, 0);
+    // Sends as fast as the receiver takes them and never reads an answer.
+    auto send = frame(2, window, kAdd, 1, 0);
+    bool dropped = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!dropped && std::chrono::steady_clock::now() < deadline) {
+        pollfd pfd{fd, POLLOUT, 0};
+        if (::poll(&pfd, 1, 1000) == 1)
+            dropped = (pfd.revents & (POLLHUP | POLLERR)) != 0 ||
+                      ::send(fd, send.data(), send.size(), MSG_NOSIGNAL) < 0;
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(plat::send_message(window, kAdd, 2, 3, 5000), 5);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("does not read the replies to its sends"), std::string::npos) << log;
+    ::close(fd);
+    plat::post_message(window, plat::msg::close, 0, 0);
+    busy.join();
+}
+
+TEST_F(Messages, OutOfDescriptorsConnectionsAreRefusedAtOnceUntilSomeAreFree) {
+    Peer peer("few-descriptors");
+    ASSERT_TRUE(knt_test::wait_until([&] { return peer.process().stdout_text() == "ready\n"; }));
+    plat::Window theirs = peer.window();
+    RawPeer raw(env.runtime_dir(), theirs);
+    for (int i = 0; i < 3; ++i) {
+        int fd = raw.connect_socket();
+        ASSERT_GE(fd, 0);
+        // Hung up instead of left waiting, with the receiver spinning on it.
+        EXPECT_TRUE(knt_test::wait_until([&] {
+            pollfd pfd{fd, POLLRDHUP, 0};
+            return ::poll(&pfd, 1, 0) == 1 && (pfd.revents & (POLLHUP | POLLRDHUP)) != 0;
+        }));
+        ::close(fd);
+    }
+    ::kill(peer.process().pid(), SIGUSR1);
+    EXPECT_TRUE(knt_test::wait_until(
+        [&] { return plat::send_message(theirs, kAdd, 2, 3, 1000) == std::optional(5); }));
+    ASSERT_TRUE(plat::post_message(theirs, plat::msg::close, 0, 0));
+    EXPECT_EQ(peer.process().wait(), 7);
+    std::string log = peer.process().stderr_text();
+    auto count = [&](std::string_view text) {
+        std::size_t n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("out of file descriptors"), 1u) << log;
+    EXPECT_EQ(count("descriptors are available again"), 1u) << log;
+}
+
+TEST_F(Messages, ConnectionsToWindowsThatWentAwayAreClosed) {
+    auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    plat::Message m;
+    plat::peek_message(m);  // this thread's queue exists from here on
+    const auto before = descriptors();
+    for (plat::WParam i = 0; i < 200; ++i) {
+        std::atomic<plat::Window> window{plat::kNoWindow};
+        std::thread client([&] {
+            window = plat::create_window("Client", "", [](const plat::Message& message) {
+                if (message.message == plat::msg::user) plat::post_quit_message(0);
+                return plat::default_window_proc(message);
+            });
+            plat::Message got;
+            while (plat::get_message(got)) plat::dispatch_message(got);
+            plat::destroy_window(window);
+        });
+        ASSERT_TRUE(knt_test::wait_until([&] { return window != plat::kNoWindow; }));
+        ASSERT_TRUE(plat::post_message(window, plat::msg::user, i, 0));
+        client.join();
+    }
+    EXPECT_TRUE(knt_test::wait_until([&] {
+        plat::peek_message(m);
+        return descriptors() <= before + 1;
+    })) << descriptors()
+        << " descriptors, " << before << " before";
+}
+
+TEST_F(Messages, AWindowWhoseOwnerCannotBeProbedIsKept) {
+    Peer peer;
+    plat::Window theirs = peer.window();
+    ASSERT_NE(theirs, plat::kNoWindow);
+    char name[16];
+    std::snprintf(name, sizeof name, "w%08x", theirs);
+    const std::string windows = env.runtime_dir() + "/windows/";
+    std::string record = knt_test::read_file(windows + name);
+    auto at = record.find("endpoint ") + 9;
+    const std::string lock = windows + record.substr(at, record.find('\n', at) - at) + ".lock";
+    // The lock file cannot be opened (a link where none is followed): nothing is proven.
+    std::filesystem::rename(lock, lock + ".moved");
+    std::filesystem::create_symlink(lock + ".moved", lock);
+    EXPECT_TRUE(plat::is_window(theirs));
+    EXPECT_EQ(plat::find_window("KntPeer"), theirs);
+    EXPECT_TRUE(std::filesystem::exists(windows + name));
+    std::filesystem::remove(lock);
+    std::filesystem::rename(lock + ".moved", lock);
+    EXPECT_EQ(plat::send_message(theirs, kAdd, 1, 2, 10000), 3);
+    ASSERT_TRUE(plat::post_message(theirs, plat::msg::close, 0, 0));
+    EXPECT_EQ(peer.process().wait(), 7);
 }
 
 TEST_F(Messages, PeerOfAnotherUserIsRefused) {

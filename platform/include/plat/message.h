@@ -21,11 +21,11 @@ using LResult = std::int32_t;
 // Message numbers the platform itself gives a meaning to.
 namespace msg {
 inline constexpr MessageId null = 0x0000;
-inline constexpr MessageId create = 0x0001;   // first message of a new window
-inline constexpr MessageId destroy = 0x0002;  // the window is going away
-inline constexpr MessageId close = 0x0010;    // default processing destroys the window
+inline constexpr MessageId create = 0x0001;             // first message of a new window
+inline constexpr MessageId destroy = 0x0002;            // the window is going away
+inline constexpr MessageId close = 0x0010;              // default processing destroys the window
 inline constexpr MessageId query_end_session = 0x0011;  // default answer 1 (agree)
-inline constexpr MessageId quit = 0x0012;     // ends a message loop; wparam is the exit code
+inline constexpr MessageId quit = 0x0012;  // ends a message loop; wparam is the exit code
 inline constexpr MessageId end_session = 0x0016;
 inline constexpr MessageId copy_data = 0x004A;  // wparam: sending window; payload in copy_data
 inline constexpr MessageId key_down = 0x0100;   // wparam: virtual key; lparam: key data
@@ -83,8 +83,8 @@ void post_quit_message(int exit_code);
 // (kInfinite: no limit). While it waits, the calling thread still handles messages sent to its
 // own windows, so two threads sending to each other do not block each other. nullopt on
 // failure: no such window or its owner died (ESRCH), the time ran out (ETIMEDOUT).
-std::optional<LResult> send_message(Window window, MessageId message, WParam wparam,
-                                    LParam lparam, int timeout_ms = -1);
+std::optional<LResult> send_message(Window window, MessageId message, WParam wparam, LParam lparam,
+                                    int timeout_ms = -1);
 
 // Sends msg::copy_data with `from` as wparam and the payload (at most kMaxCopyData bytes).
 std::optional<LResult> send_copy_data(Window window, Window from, std::uint32_t code,
@@ -112,6 +112,11 @@ LResult dispatch_message(const Message& message);
 // msg::timer with wparam `id` becomes due every `interval_ms`. At most one is queued per timer.
 bool set_timer(Window window, std::uint32_t id, std::uint32_t interval_ms);
 bool kill_timer(Window window, std::uint32_t id);
+
+// A count that grows each time the calling thread learns that a window it posted or sent to is
+// gone (its process's connection hung up, or the process reported the window destroyed). It
+// costs no system call: a cache of window liveness reads it to know when to look again.
+std::uint64_t lost_window_count();
 
 // A descriptor that becomes readable when messages may be waiting for the calling thread, for
 // a toolkit's loop to watch. On readiness, take messages with peek_message until it answers

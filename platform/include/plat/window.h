@@ -46,6 +46,11 @@ std::vector<Window> enum_windows();
 // The process that owns the window; 0 when it is not a live window.
 std::uint32_t window_process(Window window);
 
+// Waits until the process that owns the window has ended, at most `timeout_ms` (negative: no
+// limit); true when it has (or the window is not there). It waits on the connection to that
+// process, without polling. Sends to the calling thread's windows are served meanwhile.
+bool wait_window_owner_gone(Window window, int timeout_ms);
+
 // The window's title and class; nullopt when it is not a live window.
 std::optional<std::string> window_text(Window window);
 std::optional<std::string> window_class(Window window);
