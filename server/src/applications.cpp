@@ -1,6 +1,7 @@
 // Connected applications, the choice of the one that owns the device, and delivery of an
 // event to it through the right transport.
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <list>
@@ -10,6 +11,7 @@
 
 #include "knt/names.h"
 #include "plat/desktop.h"
+#include "plat/message.h"
 #include "plat/window.h"
 #include "server.h"
 
@@ -30,6 +32,8 @@ struct Application {
 
 constexpr std::int32_t kExclusiveGrab = 1;
 constexpr int kForegroundlessArbitrations = 5;
+// How often the applications' windows are looked at when nothing suggested that one went away.
+constexpr std::chrono::seconds kLivenessPeriod{1};
 
 struct Applications {
     std::list<std::unique_ptr<Application>> list;  // newest first
@@ -38,6 +42,11 @@ struct Applications {
     std::int32_t grabMode = 0;
     int withoutForeground = 0;
     bool moving = false;
+    // When the windows are looked at again: a delivery failed, a window this thread posts to
+    // was reported gone, or the period ran out.
+    bool livenessStale = false;
+    std::uint64_t lostWindowsSeen = 0;
+    std::chrono::steady_clock::time_point nextLivenessCheck{};
 };
 
 Applications& apps() {
@@ -100,7 +109,10 @@ std::int32_t send_to(Application& app, KntEvent* event) {
     }
     for (const TransportNode& node : app.transports) {
         TransportLayer& transport = s.transports[node.transport];
-        if (accepts(transport, event->type)) return transport.sendEvent(&app.handle, event);
+        if (!accepts(transport, event->type)) continue;
+        const std::int32_t result = transport.sendEvent(&app.handle, event);
+        if (result != UD_OK) apps().livenessStale = true;  // its window may be gone
+        return result;
     }
     s.log.writef("UdCtl: Event discarded, no transport protocol to handle %d (%s) event.\n",
                  event->type, knt_event_type_name(event->type));
@@ -112,7 +124,9 @@ std::int32_t scale(std::int32_t axis) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(scaled, INT32_MIN, INT32_MAX));
 }
 
-void log_denied_open() { server().log.write("UdCtl: Open request denied due to bad parameters.\n"); }
+void log_denied_open() {
+    server().log.write("UdCtl: Open request denied due to bad parameters.\n");
+}
 
 }  // namespace
 
@@ -231,6 +245,26 @@ std::int32_t close_application(UdAppHandle* handle, std::int32_t protocol) {
 
 namespace {
 
+// Closes the applications whose window went away. The windows are looked at only when
+// something suggests that one is gone (a failed delivery, a window of this thread's posts
+// reported gone) or the period ran out: never for every event.
+void close_gone_applications() {
+    Applications& a = apps();
+    const auto now = std::chrono::steady_clock::now();
+    const std::uint64_t lost = plat::lost_window_count();
+    if (!a.livenessStale && lost == a.lostWindowsSeen && now < a.nextLivenessCheck) return;
+    a.livenessStale = false;
+    a.lostWindowsSeen = lost;
+    a.nextLivenessCheck = now + kLivenessPeriod;
+    std::vector<UdAppHandle*> gone;
+    for (auto& app : a.list)
+        if (!plat::is_window(app->handle.request.window)) gone.push_back(&app->handle);
+    for (UdAppHandle* handle : gone) {
+        if (Application* app = find(handle); app && a.current == app) a.current = nullptr;
+        close_application(handle, 0);
+    }
+}
+
 // Chooses the current application; answers the application that is to receive events now,
 // which is none while no application qualifies (the current one stays current meanwhile).
 Application* choose_application() {
@@ -241,13 +275,7 @@ Application* choose_application() {
         a.current = nullptr;
         return nullptr;
     }
-    std::vector<UdAppHandle*> gone;
-    for (auto& app : a.list)
-        if (!plat::is_window(app->handle.request.window)) gone.push_back(&app->handle);
-    for (UdAppHandle* handle : gone) {
-        if (Application* app = find(handle); app && a.current == app) a.current = nullptr;
-        close_application(handle, 0);
-    }
+    close_gone_applications();
 
     std::uint32_t foregroundPid = 0;
     if (auto foreground = plat::foreground_window()) {
@@ -287,7 +315,9 @@ Application* choose_application() {
 
 }  // namespace
 
-void arbitrate() { choose_application(); }
+void arbitrate() {
+    choose_application();
+}
 
 std::int32_t grab_device(UdAppHandle* handle, std::int32_t mode) {
     Applications& a = apps();
@@ -333,8 +363,8 @@ std::int32_t dispatch_event(KntEvent* event) {
     if (event->type == MX_MOTION_EVENT) {
         a.moving = true;
         if (receiver->handle.request.rawMotion == 0) {
-            for (std::int32_t* axis : {&event->tx, &event->ty, &event->tz, &event->rx, &event->ry,
-                                       &event->rz})
+            for (std::int32_t* axis :
+                 {&event->tx, &event->ty, &event->tz, &event->rx, &event->ry, &event->rz})
                 *axis = scale(*axis);
         }
     } else if (event->type == MX_ZERO_EVENT) {

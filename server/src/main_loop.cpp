@@ -196,17 +196,18 @@ std::int32_t scale_axis(std::int32_t value, double factor) {
     return static_cast<std::int32_t>(std::clamp(value * factor, kMin, kMax));
 }
 
-void issue_tick(int tickMs) {
+// True when a tick went out (and with it an arbitration).
+bool issue_tick(int tickMs) {
     LoopState& l = loop();
     KntEvent& tick = l.tick;
     if (l.held.type == MX_ZERO_EVENT) {
-        if (l.zeroSent) return;
+        if (l.zeroSent) return false;
         tick = l.held;
         tick.period = tickMs;
         l.zeroSent = true;
     } else {
         // Nothing has been held yet: there is no motion to repeat.
-        if (l.held.type == 0 || l.held.period < 1) return;
+        if (l.held.type == 0 || l.held.period < 1) return false;
         tick = l.held;
         tick.type = MX_MOTION_EVENT;
         tick.period = tickMs;
@@ -219,6 +220,7 @@ void issue_tick(int tickMs) {
         tick.rz = scale_axis(l.held.rz, factor);
     }
     filter_and_dispatch(tick, tickMs);
+    return true;
 }
 
 void pump_messages() {
@@ -337,7 +339,8 @@ void run_main_loop() {
                 l.firstPass = false;
             } else {
                 l.timeLeftMs -= static_cast<int>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(now - l.lastWake).count());
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - l.lastWake)
+                        .count());
             }
             l.lastWake = now;
             if (l.timeLeftMs <= 0) {
@@ -359,11 +362,15 @@ void run_main_loop() {
         if (!tickNow)
             woke = plat::wait_for_handles(std::span(handles.data(), handleCount),
                                           limited ? timeout : wait_timeout(timeout), true);
-        arbitrate();
+        // Every event dispatched arbitrates on its way; other wake-ups arbitrate here, so that
+        // the application left behind is told to stop even while no event comes.
+        const bool deviceWake =
+            woke.status == plat::WaitStatus::signaled && woke.index < s.deviceHandleCount;
+        if (!deviceWake && !(woke.status == plat::WaitStatus::timeout && limited)) arbitrate();
         switch (woke.status) {
             case plat::WaitStatus::timeout:
                 if (limited) {
-                    issue_tick(tickMs);
+                    if (!issue_tick(tickMs)) arbitrate();
                     l.timeLeftMs = tickMs;
                     l.lastWake = std::chrono::steady_clock::now();
                 }
