@@ -1,8 +1,6 @@
 // Start-up in order, the single-instance rule, stopping a running server, and the orderly
 // shutdown.
-#include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "knt/names.h"
 #include "knt/text_format.h"
@@ -53,7 +51,8 @@ LocaleChoice current_locale() {
 
 // The tag's folder, then any folder of the same language, then "en_us".
 knt::ResourceLibrary find_resources(const std::string& dir, const std::string& tag) {
-    if (auto found = knt::load_first(knt::locale_dirs_for_tag(dir, tag), kResourceFile)) return found;
+    if (auto found = knt::load_first(knt::locale_dirs_for_tag(dir, tag), kResourceFile))
+        return found;
     if (auto found = knt::load_first(knt::locale_dirs_for_language(dir, tag), kResourceFile))
         return found;
     return knt::load_first(knt::locale_dirs_for_tag(dir, "en_us"), kResourceFile);
@@ -73,15 +72,6 @@ std::string directory_of(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-bool server_window_gone(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (plat::find_window(kWindowClass) != plat::kNoWindow) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 // Stops the server whose window was found; the exit code of this invocation.
 int stop_running_server(plat::Window running) {
     Server& s = server();
@@ -92,7 +82,8 @@ int stop_running_server(plat::Window running) {
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
         plat::send_message(running, message, 0, 0, 5000);
-        if (server_window_gone(std::chrono::milliseconds(1000))) {
+        // Woken by the old server's process ending (its connection hangs up), not by polling.
+        if (plat::wait_window_owner_gone(running, 1000)) {
             s.show_text(1);
             return kExitOk;
         }
@@ -156,7 +147,8 @@ void Server::show_text(int number, std::initializer_list<std::string_view> args)
     if (options.quiet) return;
     std::string pattern = text(number).value_or("");
     std::string message = knt::format_text(pattern, args);
-    plat::message_box(plat::MsgBox{caption, message, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
+    plat::message_box(
+        plat::MsgBox{caption, message, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
 }
 
 void terminate_ui_layer() {
