@@ -1,14 +1,20 @@
 // Two processes: this benchmark and a copy of itself started as the receiving peer.
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,7 +39,8 @@ constexpr plat::MessageId kCounted = plat::msg::user + 5;
 std::uint64_t now_ns() {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(ts.tv_nsec);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u +
+           static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
 int run_peer() {
@@ -139,12 +146,84 @@ void BM_PostToReceiveLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_PostToReceiveLatency)->Iterations(20000)->UseRealTime();
 
+// The floor of sustained posts: the same hand-over with nothing but a SOCK_SEQPACKET pair
+// between two processes, 36-byte packets (a frame's size) read by a poll and recv loop that
+// counts them in order, and a count packet answered with the tally.
+class RawFlood {
+  public:
+    RawFlood() {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            serve(fds[1]);
+        }
+        ::close(fds[1]);
+        fd_ = fds[0];
+    }
+    ~RawFlood() {
+        if (fd_ >= 0) ::close(fd_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    // The number of packets the reader counted in order; nullopt on failure.
+    std::optional<std::uint32_t> flood(std::uint32_t count) {
+        std::array<std::uint32_t, 9> packet{};
+        for (std::uint32_t i = 0; i < count; ++i) {
+            packet[0] = i;
+            while (::send(fd_, packet.data(), sizeof packet, MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
+                if (errno != EAGAIN) return std::nullopt;
+                pollfd pfd{fd_, POLLOUT, 0};
+                ::poll(&pfd, 1, -1);
+            }
+        }
+        packet[0] = kCountPacket;
+        if (::send(fd_, packet.data(), sizeof packet, MSG_NOSIGNAL) < 0) return std::nullopt;
+        std::uint32_t counted = 0;
+        if (::recv(fd_, &counted, sizeof counted, 0) != sizeof counted) return std::nullopt;
+        return counted;
+    }
+
+  private:
+    static constexpr std::uint32_t kCountPacket = 0xFFFFFFFF;
+    [[noreturn]] static void serve(int fd) {
+        std::uint32_t in_order = 0;
+        std::array<std::uint32_t, 9> packet{};
+        for (;;) {
+            pollfd pfd{fd, POLLIN, 0};
+            ::poll(&pfd, 1, -1);
+            if (::recv(fd, packet.data(), sizeof packet, 0) <= 0) ::_exit(0);
+            if (packet[0] == kCountPacket) {
+                ::send(fd, &in_order, sizeof in_order, MSG_NOSIGNAL);
+                in_order = 0;
+            } else if (packet[0] == in_order) {
+                ++in_order;
+            }
+        }
+    }
+    int fd_ = -1;
+    pid_t pid_ = -1;
+};
+
+double seconds_since(std::uint64_t start) {
+    return static_cast<double>(now_ns() - start) / 1e9;
+}
+
+// Window messages posted to another process as fast as it takes them, against the raw-socket
+// floor measured in the same run: posts_per_s, floor_per_s and their ratio.
 void BM_SustainedPosts(benchmark::State& state) {
     Pair& p = pair();
     if (!p.peer) return state.SkipWithError("no peer");
+    RawFlood raw;
     const auto count = static_cast<plat::WParam>(state.range(0));
     std::int64_t full = 0;
+    double suite_s = 0, floor_s = 0;
     for (auto _ : state) {
+        const std::uint64_t floor_start = now_ns();
+        if (raw.flood(count) != count) return state.SkipWithError("raw floor lost packets");
+        floor_s += seconds_since(floor_start);
+
+        const std::uint64_t start = now_ns();
         for (plat::WParam i = 0; i < count; ++i) {
             // A full queue fails the post; the sender waits for room and posts again.
             while (!plat::post_message(p.peer, kFlood, i, 0)) {
@@ -157,10 +236,21 @@ void BM_SustainedPosts(benchmark::State& state) {
         plat::Message m;
         while (!p.counted && plat::get_message(m)) plat::dispatch_message(m);
         if (p.counted != count) return state.SkipWithError("messages lost or out of order");
+        const double seconds = seconds_since(start);
+        suite_s += seconds;
+        state.SetIterationTime(seconds);
     }
+    const double posts = static_cast<double>(state.iterations()) * count;
     state.SetItemsProcessed(state.iterations() * count);
+    state.counters["posts_per_s"] = posts / suite_s;
+    state.counters["floor_per_s"] = posts / floor_s;
+    state.counters["ratio"] = floor_s / suite_s;  // suite throughput over the floor's
     state.counters["queue_full_retries"] = static_cast<double>(full);
 }
-BENCHMARK(BM_SustainedPosts)->Arg(200000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SustainedPosts)
+    ->Arg(200000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

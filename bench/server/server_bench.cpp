@@ -2,13 +2,21 @@
 // - EventLatency: from a motion packet's carriage return written to the line until the
 //   transport's UdTransSendEvent runs (pseudo-terminal hand-over, wake-up, parse, filter,
 //   arbitration, dispatch);
-// - IdleCpu: the CPU time the server spends with no input, per hour.
+// - IdleCpu: the CPU time the server spends with no input, per hour;
+// - ShutdownRoundTrip: `motiond -shutdown` from its start until it has ended with the old
+//   server gone, against its floor measured in the same run: a bare client program
+//   (shutdown_floor_client) started the same way that asks a bare server process over a Unix
+//   socket to end and waits for the connection to hang up.
 // The device is played here on a pseudo-terminal; the test transport stamps the clock into
 // a FIFO at every event it is given.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +32,8 @@
 
 #include "device.h"
 #include "server_fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -34,7 +45,7 @@ std::int64_t now_ns() {
 
 // A 1400 on a pseudo-terminal linked as com1, answering the driver's queries from a thread.
 class Device {
-public:
+  public:
     explicit Device(const std::string& ports) {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         ::grantpt(master_);
@@ -54,9 +65,11 @@ public:
         ::close(slave_);
         ::close(master_);
     }
-    void write(const std::string& bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size()); }
+    void write(const std::string& bytes) {
+        [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
+    }
 
-private:
+  private:
     void answer_queries() {
         const devsim::Model model = *devsim::model_by_name("1400");
         std::string pending;
@@ -98,7 +111,8 @@ struct Driver {
         } else {
             server.add_test_layer("UdDev", "test_device", "device.so");
         }
-        server.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\nstamp=" + fifo + "\n");
+        server.add_test_layer("UdTrans", "test_transport", "trans10.so",
+                              "protocol=10\nstamp=" + fifo + "\n");
         server.add_test_layer("Velmo", "test_ui", "ui.so");
         process = server.start({"-com", "1"});
         server.wait_for_server();
@@ -179,5 +193,90 @@ void IdleCpu(benchmark::State& state) {
     }
 }
 BENCHMARK(IdleCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// Starts `program` with this environment and waits for it; its exit code, -1 on failure.
+int spawn_and_wait(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> text{program};
+    text.insert(text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// One round of the floor in seconds; a negative value on failure.
+double shutdown_floor(const std::string& dir) {
+    const std::string path = dir + "/floor.sock";
+    ::unlink(path.c_str());
+    int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 4) != 0)
+        return -1;
+    pid_t bare_server = ::fork();
+    if (bare_server == 0) {
+        int connection = ::accept(listener, nullptr, nullptr);
+        char request;
+        ::recv(connection, &request, 1, 0);
+        ::_exit(0);
+    }
+    ::close(listener);
+    const std::string client =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().string() +
+        "/shutdown_floor_client";
+    const std::int64_t start = now_ns();
+    const int code = spawn_and_wait(client, {path});
+    const std::int64_t end = now_ns();
+    ::waitpid(bare_server, nullptr, 0);
+    return code == 0 ? static_cast<double>(end - start) / 1e9 : -1;
+}
+
+void ShutdownRoundTrip(benchmark::State& state) {
+    knt_test::IsolatedEnv env;
+    ::unsetenv("DISPLAY");
+    server_test::ServerDir server{env};
+    server.add_test_layer("UdDev", "test_device", "device.so");
+    server.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\n");
+    server.add_test_layer("Velmo", "test_ui", "ui.so");
+    std::vector<double> suite, floor;
+    for (auto _ : state) {
+        auto process = server.start({"-quiet"});
+        if (!server.wait_for_server()) {
+            state.SkipWithError("the server did not start");
+            break;
+        }
+        const std::int64_t start = now_ns();
+        const int code = spawn_and_wait(server.dir() + "/motiond", {"-shutdown", "-quiet"});
+        const double seconds = static_cast<double>(now_ns() - start) / 1e9;
+        if (code != 0 || process->wait() != 0) {
+            state.SkipWithError("the shutdown failed");
+            break;
+        }
+        const double bare = shutdown_floor(env.root());
+        if (bare < 0) {
+            state.SkipWithError("the floor failed");
+            break;
+        }
+        suite.push_back(seconds);
+        floor.push_back(bare);
+        state.SetIterationTime(seconds);
+    }
+    if (suite.empty()) return;
+    std::sort(suite.begin(), suite.end());
+    std::sort(floor.begin(), floor.end());
+    const double suite_ms = suite[suite.size() / 2] * 1000,
+                 floor_ms = floor[floor.size() / 2] * 1000;
+    state.counters["median_ms"] = suite_ms;
+    state.counters["floor_ms"] = floor_ms;
+    state.counters["ratio"] = suite_ms / floor_ms;
+}
+BENCHMARK(ShutdownRoundTrip)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
