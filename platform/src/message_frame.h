@@ -27,7 +27,7 @@ struct Frame {
     std::uint32_t message = 0;
     std::uint32_t wparam = 0;
     std::uint32_t lparam = 0;
-    std::uint32_t extra = 0;  // copy-data code in a send, the answer in a reply
+    std::uint32_t extra = 0;             // copy-data code in a send, the answer in a reply
     std::span<const std::byte> payload;  // copy-data bytes (sends only)
     bool has_payload = false;            // a copy-data send, even with an empty payload
 };

@@ -1,3 +1,5 @@
+// The calling thread's queue: posted messages, timers, and the connections other threads and
+// processes make to its endpoint.
 #include "message_queue.h"
 
 #include <fcntl.h>
@@ -6,16 +8,15 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <map>
 #include <mutex>
 
 #include "limited_log.h"
+#include "message_io.h"
 #include "message_source.h"
 #include "plat/handle.h"
 
@@ -25,32 +26,17 @@ namespace {
 constexpr std::uint64_t kListenerId = 1;
 constexpr std::uint64_t kWakeId = 2;
 constexpr std::uint64_t kTimerId = 3;
-// Epoll keys of outgoing connections start here; incoming ones count up from 16 below it.
-constexpr std::uint64_t kFirstOutgoingId = std::uint64_t{1} << 62;
 // Posted messages held in memory before the sockets are left to fill up (which then fails
 // further posts with EAGAIN).
 constexpr std::size_t kMaxHeld = 4096;
 constexpr std::size_t kMaxLocalQueue = 65536;
-constexpr int kSendBufferBytes = 1 << 20;
 // Replies held for a peer whose socket is full. A peer that lets this many pile up does not
 // read its replies; its connection is dropped so that it cannot hold the thread up.
 constexpr std::size_t kMaxUnsentReplies = 256;
 // How long the listener rests when no descriptor is left even to refuse a connection.
 constexpr std::chrono::milliseconds kListenPause{100};
 
-LogLimit g_malformed_log;
 LogLimit g_connection_log;
-
-struct WindowTable {
-    std::mutex mutex;
-    std::unordered_map<Window, LocalWindow> windows;
-    std::map<std::string, std::shared_ptr<WindowProc>, std::less<>> classes;
-};
-
-WindowTable& table() {
-    static WindowTable* instance = new WindowTable;  // outlives every thread's queue
-    return *instance;
-}
 
 // The thread's queue. The owner ends it when the thread ends; `t_queue` is a plain pointer
 // beside it so that a call made after that (from a static destructor at process exit) sees
@@ -81,125 +67,7 @@ bool source_pending() {
     return true;
 }();
 
-void add_watch(int epoll, int fd, std::uint64_t id, std::uint32_t events = EPOLLIN) {
-    epoll_event event{};
-    event.events = events;
-    event.data.u64 = id;
-    ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event);
-}
-
-void change_watch(int epoll, int fd, std::uint64_t id, std::uint32_t events) {
-    epoll_event event{};
-    event.events = events;
-    event.data.u64 = id;
-    ::epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &event);
-}
-
-// Whether a socket's peer has hung up (a read of 0 bytes is also what an empty packet gives).
-bool hung_up(int fd) {
-    pollfd pfd{fd, POLLRDHUP, 0};
-    return ::poll(&pfd, 1, 0) == 1 && (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-}
-
-// Whether `path` names an entry of the directory `dir`.
-bool inside(std::string_view path, std::string_view dir) {
-    return path.size() > dir.size() && path.starts_with(dir) && path[dir.size()] == '/';
-}
-
-std::optional<ucred> peer_credentials(int fd) {
-    ucred cred{};
-    socklen_t size = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return std::nullopt;
-    return cred;
-}
-
 }  // namespace
-
-std::optional<LocalWindow> find_local(Window window) {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    auto it = t.windows.find(window);
-    if (it == t.windows.end()) return std::nullopt;
-    return it->second;
-}
-
-ThreadQueue* local_owner(Window window) {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    auto it = t.windows.find(window);
-    return it == t.windows.end() ? nullptr : it->second.owner;
-}
-
-std::shared_ptr<WindowProc> local_proc(Window window) {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    auto it = t.windows.find(window);
-    return it == t.windows.end() ? nullptr : it->second.proc;
-}
-
-void insert_local(Window window, LocalWindow local) {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    t.windows[window] = std::move(local);
-}
-
-void erase_local(Window window) {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    t.windows.erase(window);
-}
-
-bool set_local_title(Window window, std::string title) {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    auto it = t.windows.find(window);
-    if (it == t.windows.end()) return false;
-    it->second.title = std::move(title);
-    return true;
-}
-
-std::shared_ptr<WindowProc> class_proc(std::string_view class_name) {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    auto it = t.classes.find(class_name);
-    return it == t.classes.end() ? nullptr : it->second;
-}
-
-}  // namespace plat::detail
-
-namespace plat {
-
-bool register_window_class(std::string_view class_name, WindowProc proc) {
-    if (class_name.empty() || class_name.size() > detail::kMaxClassName ||
-        class_name.find_first_of(std::string_view("\n\0", 2)) != std::string_view::npos || !proc) {
-        set_last_error(EINVAL);
-        return false;
-    }
-    auto& t = detail::table();
-    std::lock_guard lock(t.mutex);
-    if (!t.classes.emplace(std::string(class_name), std::make_shared<WindowProc>(std::move(proc)))
-             .second) {
-        set_last_error(EEXIST);
-        return false;
-    }
-    return true;
-}
-
-bool unregister_window_class(std::string_view class_name) {
-    auto& t = detail::table();
-    std::lock_guard lock(t.mutex);
-    auto it = t.classes.find(class_name);
-    if (it == t.classes.end()) {
-        set_last_error(ENOENT);
-        return false;
-    }
-    t.classes.erase(it);
-    return true;
-}
-
-}  // namespace plat
-
-namespace plat::detail {
 
 ThreadQueue& ThreadQueue::current() {
     if (t_queue) return *t_queue;
@@ -225,25 +93,13 @@ ThreadQueue::ThreadQueue()
       timerfd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
       next_outgoing_id_(kFirstOutgoingId),
       buffer_(kFrameHeaderSize + kMaxCopyData + 1) {
-    add_watch(epoll_.get(), wake_.get(), kWakeId);
-    add_watch(epoll_.get(), timerfd_.get(), kTimerId);
+    add_watch(epoll_.get(), wake_.get(), kWakeId, EPOLLIN);
+    add_watch(epoll_.get(), timerfd_.get(), kTimerId, EPOLLIN);
 }
 
+// Windows of a thread that ends go with it; their procedures are not called any more.
 ThreadQueue::~ThreadQueue() {
-    // Windows of a thread that ends go with it; their procedures are not called any more.
-    std::vector<Window> mine;
-    {
-        WindowTable& t = table();
-        std::lock_guard lock(t.mutex);
-        for (auto it = t.windows.begin(); it != t.windows.end();) {
-            if (it->second.owner == this) {
-                remove_window(*it->second.dir, it->first);
-                it = t.windows.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
+    erase_windows_of(this);
 }
 
 Endpoint* ThreadQueue::endpoint_for(const std::shared_ptr<RegistryDir>& dir) {
@@ -254,7 +110,7 @@ Endpoint* ThreadQueue::endpoint_for(const std::shared_ptr<RegistryDir>& dir) {
     }
     endpoint_ = create_endpoint(dir);
     if (!endpoint_) return nullptr;
-    add_watch(epoll_.get(), endpoint_->listener.get(), kListenerId);
+    add_watch(epoll_.get(), endpoint_->listener.get(), kListenerId, EPOLLIN);
     resume_listening_.reset();
     // Kept from now on so that running out of descriptors cannot stop the listener for good.
     if (!spare_) spare_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
@@ -306,7 +162,7 @@ void ThreadQueue::accept_all(std::vector<std::uint64_t>& accepted) {
             continue;
         }
         std::uint64_t id = next_connection_++;
-        add_watch(epoll_.get(), fd.get(), id);
+        add_watch(epoll_.get(), fd.get(), id, EPOLLIN);
         incoming_.emplace(id, Connection{std::move(fd), static_cast<std::uint32_t>(cred->pid), {}});
         accepted.push_back(id);
     }
@@ -366,7 +222,7 @@ void ThreadQueue::read_connection(std::uint64_t id, bool everything) {
         frame.reset();
     }
     if (!frame) {
-        g_malformed_log.write("dropped a malformed frame from pid " +
+        malformed_log().write("dropped a malformed frame from pid " +
                               std::to_string(it->second.peer_pid) + ": " + error);
         return;
     }
@@ -402,7 +258,7 @@ bool ThreadQueue::serve_incoming(bool everything, int timeout_ms, int* failure) 
             [[maybe_unused]] auto r = ::read(timerfd_.get(), &value, sizeof value);
             if (resume_listening_ && *resume_listening_ <= Clock::now() && endpoint_) {
                 resume_listening_.reset();
-                add_watch(epoll_.get(), endpoint_->listener.get(), kListenerId);
+                add_watch(epoll_.get(), endpoint_->listener.get(), kListenerId, EPOLLIN);
                 rearm_timer();
             }
         } else if (id >= kFirstOutgoingId) {
@@ -581,245 +437,6 @@ bool ThreadQueue::take(Message& out, bool wait, bool remove) {
         if (failure != 0) {
             set_last_error(failure);
             return false;
-        }
-    }
-}
-
-// A route names the connection by its socket path; the connection is closed with the last
-// route through it, so that windows that come and go leave no descriptors behind.
-void ThreadQueue::drop_route(Window window) {
-    auto it = routes_.find(window);
-    if (it == routes_.end()) return;
-    std::string path = std::move(it->second);
-    routes_.erase(it);
-    for (const auto& [other, other_path] : routes_)
-        if (other_path == path) return;
-    auto connection = outgoing_.find(path);
-    if (connection == outgoing_.end()) return;
-    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, connection->second.fd.get(), nullptr);
-    outgoing_ids_.erase(connection->second.id);
-    outgoing_.erase(connection);
-}
-
-void ThreadQueue::drop_outgoing(const std::string& path) {
-    ++peers_lost_;
-    std::erase_if(routes_, [&](const auto& route) { return route.second == path; });
-    auto connection = outgoing_.find(path);
-    if (connection == outgoing_.end()) return;
-    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, connection->second.fd.get(), nullptr);
-    outgoing_ids_.erase(connection->second.id);
-    outgoing_.erase(connection);
-}
-
-bool ThreadQueue::read_outgoing(int fd) {
-    std::array<std::byte, kFrameHeaderSize + 16> packet;
-    for (;;) {
-        ssize_t n = ::recv(fd, packet.data(), packet.size(), MSG_DONTWAIT | MSG_TRUNC);
-        if (n < 0) return errno == EAGAIN || errno == EINTR;
-        if (n == 0 && hung_up(fd)) return false;
-        std::string error;
-        auto frame =
-            static_cast<std::size_t>(n) <= packet.size()
-                ? decode_frame(std::span(packet.data(), static_cast<std::size_t>(n)), 0, error)
-                : std::nullopt;
-        if (!frame || frame->kind != FrameKind::reply) {
-            g_malformed_log.write("dropped a malformed reply: " +
-                                  (error.empty() ? std::string("not a reply") : error));
-            continue;
-        }
-        if (frame->sequence == 0) {  // a notice: the window is gone from that endpoint
-            if (frame->flags & kReplyNoWindow) {
-                ++peers_lost_;
-                drop_route(frame->window);
-            }
-            continue;
-        }
-        // The answer to a send still waited for; an answer that came too late is dropped.
-        if (auto awaited = replies_.find(frame->sequence); awaited != replies_.end())
-            awaited->second = *frame;
-    }
-}
-
-int ThreadQueue::outgoing(const RegistryDir& dir, Window window) {
-    if (auto route = routes_.find(window);
-        route != routes_.end() && inside(route->second, dir.path())) {
-        if (auto it = outgoing_.find(route->second); it != outgoing_.end())
-            return it->second.fd.get();
-    }
-    auto record = live_window(dir, window);
-    if (!record) {
-        drop_route(window);
-        set_last_error(ESRCH);
-        return -1;
-    }
-    std::string path = socket_path(dir, record->endpoint);
-    if (path.empty()) {
-        set_last_error(ENAMETOOLONG);
-        return -1;
-    }
-    drop_route(window);
-    routes_[window] = path;
-    if (auto it = outgoing_.find(path); it != outgoing_.end()) return it->second.fd.get();
-    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, path.size());
-    if (!fd || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        routes_.erase(window);
-        live_window(dir, window);  // clears the files of an owner that just died
-        set_last_error(ESRCH);
-        return -1;
-    }
-    auto cred = peer_credentials(fd.get());
-    if (!cred || cred->uid != ::getuid()) {
-        std::fprintf(stderr, "kntplatform: window %08x is served by another user; refused\n",
-                     window);
-        routes_.erase(window);
-        set_last_error(EACCES);
-        return -1;
-    }
-    int size = kSendBufferBytes;
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
-    int raw = fd.get();
-    std::uint64_t id = next_outgoing_id_++;
-    // Watched for hang-ups and notices: a peer that goes away takes its routes with it.
-    add_watch(epoll_.get(), raw, id, EPOLLIN | EPOLLRDHUP);
-    outgoing_ids_.emplace(id, path);
-    outgoing_.emplace(path, Outgoing{std::move(fd), id});
-    return raw;
-}
-
-std::optional<bool> ThreadQueue::post_cached(Window window, const Frame& frame) {
-    auto route = routes_.find(window);
-    if (route == routes_.end()) return std::nullopt;
-    auto connection = outgoing_.find(route->second);
-    if (connection == outgoing_.end()) return std::nullopt;
-    encode_frame(frame, out_);
-    if (::send(connection->second.fd.get(), out_.data(), out_.size(),
-               MSG_DONTWAIT | MSG_NOSIGNAL) >= 0)
-        return true;
-    if (errno == EAGAIN) {
-        set_last_error(EAGAIN);
-        return false;
-    }
-    drop_outgoing(route->second);
-    return std::nullopt;
-}
-
-bool ThreadQueue::post_remote(const RegistryDir& dir, Window window, const Frame& frame) {
-    int fd = outgoing(dir, window);
-    if (fd < 0) return false;
-    encode_frame(frame, out_);
-    if (::send(fd, out_.data(), out_.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return true;
-    int error = errno;
-    if (error == EAGAIN) {
-        set_last_error(EAGAIN);
-        return false;
-    }
-    if (auto route = routes_.find(window); route != routes_.end()) drop_outgoing(route->second);
-    live_window(dir, window);
-    set_last_error(ESRCH);
-    return false;
-}
-
-bool ThreadQueue::wait_io(int fd, short events, Clock::time_point deadline, bool infinite) {
-    for (;;) {
-        dispatch_sends();
-        int timeout = -1;
-        if (!infinite) {
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return false;
-            timeout = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
-        }
-        pollfd fds[2] = {{fd, events, 0}, {epoll_.get(), POLLIN, 0}};
-        int n = ::poll(fds, 2, timeout);
-        if (n < 0 && errno != EINTR) return false;
-        if (n > 0 && fds[1].revents) serve_incoming(true, 0);
-        // The thread's loop may have read what the caller waits for (a reply on a connection
-        // it also watches), so the caller looks again after either.
-        if (n > 0) return true;
-    }
-}
-
-std::optional<LResult> ThreadQueue::send_remote(const RegistryDir& dir, Window window, Frame frame,
-                                                int timeout_ms) {
-    // A duplicate: a procedure called while waiting may drop the cached connection.
-    int cached = outgoing(dir, window);
-    if (cached < 0) return std::nullopt;
-    UniqueFd connection(::fcntl(cached, F_DUPFD_CLOEXEC, 0));
-    int fd = connection.get();
-    if (fd < 0) {
-        set_last_error(errno);
-        return std::nullopt;
-    }
-    frame.kind = FrameKind::send;
-    frame.sequence = next_sequence_++;
-    if (next_sequence_ == 0) next_sequence_ = 1;
-    encode_frame(frame, out_);
-    std::vector<std::byte> request = out_;  // out_ is reused by replies sent while waiting
-    const bool infinite = timeout_ms < 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeout_ms);
-    // Whoever reads the connection first (this wait or the thread's loop inside it) files the
-    // reply here.
-    replies_[frame.sequence] = Frame{};
-    struct Forget {
-        std::unordered_map<std::uint32_t, Frame>& replies;
-        std::uint32_t sequence;
-        ~Forget() { replies.erase(sequence); }
-    } forget{replies_, frame.sequence};
-    auto gone = [&] {
-        if (auto route = routes_.find(window); route != routes_.end()) drop_outgoing(route->second);
-        live_window(dir, window);
-        set_last_error(ESRCH);
-        return std::nullopt;
-    };
-    while (::send(fd, request.data(), request.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
-        if (errno != EAGAIN) return gone();
-        if (!wait_io(fd, POLLOUT, deadline, infinite)) {
-            set_last_error(ETIMEDOUT);
-            return std::nullopt;
-        }
-    }
-    // A reply read just before the hang-up still counts.
-    for (bool open = true;;) {
-        const Frame& answer = replies_[frame.sequence];
-        if (answer.kind == FrameKind::reply) {
-            if (answer.flags & kReplyNoWindow) {
-                drop_route(window);
-                set_last_error(ESRCH);
-                return std::nullopt;
-            }
-            return static_cast<LResult>(answer.extra);
-        }
-        if (!open) return gone();
-        if (!wait_io(fd, POLLIN, deadline, infinite)) {
-            set_last_error(ETIMEDOUT);
-            return std::nullopt;
-        }
-        open = read_outgoing(fd);
-    }
-}
-
-bool ThreadQueue::wait_owner_gone(const RegistryDir& dir, Window window, int timeout_ms) {
-    int cached = outgoing(dir, window);
-    if (cached < 0) return last_error() == ESRCH;
-    UniqueFd connection(::fcntl(cached, F_DUPFD_CLOEXEC, 0));
-    if (!connection) {
-        set_last_error(errno);
-        return false;
-    }
-    const bool infinite = timeout_ms < 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeout_ms);
-    for (;;) {
-        if (!wait_io(connection.get(), POLLIN | POLLRDHUP, deadline, infinite)) {
-            set_last_error(ETIMEDOUT);
-            return false;
-        }
-        if (!read_outgoing(connection.get())) {
-            if (auto route = routes_.find(window); route != routes_.end())
-                drop_outgoing(route->second);
-            return true;
         }
     }
 }

@@ -28,13 +28,15 @@ struct LocalWindow {
     std::shared_ptr<RegistryDir> dir;
 };
 
-// The windows of this process.
+// The windows of this process (window_table.cpp).
 std::optional<LocalWindow> find_local(Window window);
 // The hot-path lookups: no copies of names.
 ThreadQueue* local_owner(Window window);
 std::shared_ptr<WindowProc> local_proc(Window window);
 void insert_local(Window window, LocalWindow local);
 void erase_local(Window window);
+// Removes the windows of a queue that ends, with their files; their procedures are not called.
+void erase_windows_of(const ThreadQueue* owner);
 bool set_local_title(Window window, std::string title);
 std::shared_ptr<WindowProc> class_proc(std::string_view class_name);
 

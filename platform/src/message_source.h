@@ -4,8 +4,8 @@
 namespace plat::detail {
 
 struct MessageSource {
-    int (*fd)();          // descriptor readable when messages may be waiting; -1 for none
-    bool (*pending)();    // messages already queued for this thread
+    int (*fd)();        // descriptor readable when messages may be waiting; -1 for none
+    bool (*pending)();  // messages already queued for this thread
 };
 
 // Installed once by the window layer; without it a wait never reports messages.

@@ -22,7 +22,6 @@
 namespace plat::detail {
 namespace {
 
-constexpr std::string_view kWindowHeader = "kinetra-window 1\n";
 constexpr std::uint32_t kMaxNames = 0x4000;  // 0xC000 ... 0xFFFF
 constexpr std::size_t kMaxNameTable = kMaxNames * 257;
 
@@ -70,47 +69,6 @@ std::string random_hex(std::size_t bytes) {
         text += two;
     }
     return text;
-}
-
-std::string serialize(const WindowRecord& record) {
-    std::string text(kWindowHeader);
-    text += "pid " + std::to_string(record.pid) + "\n";
-    text += "endpoint " + record.endpoint + "\n";
-    text += "class " + record.class_name + "\n";
-    text += "title " + record.title.substr(0, kMaxTitle);
-    return text;
-}
-
-// Reads "key value\n" at `pos`; the value without its line break.
-std::optional<std::string_view> field(std::string_view text, std::size_t& pos,
-                                      std::string_view key) {
-    if (text.substr(pos, key.size()) != key || pos + key.size() >= text.size() ||
-        text[pos + key.size()] != ' ')
-        return std::nullopt;
-    std::size_t start = pos + key.size() + 1;
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) return std::nullopt;
-    pos = end + 1;
-    return text.substr(start, end - start);
-}
-
-std::optional<WindowRecord> parse(std::string_view text) {
-    if (text.substr(0, kWindowHeader.size()) != kWindowHeader) return std::nullopt;
-    std::size_t pos = kWindowHeader.size();
-    WindowRecord record;
-    auto pid = field(text, pos, "pid");
-    auto endpoint = field(text, pos, "endpoint");
-    auto class_name = field(text, pos, "class");
-    if (!pid || !endpoint || !class_name) return std::nullopt;
-    auto [end, ec] = std::from_chars(pid->data(), pid->data() + pid->size(), record.pid);
-    if (ec != std::errc{} || end != pid->data() + pid->size() || record.pid == 0)
-        return std::nullopt;
-    if (!valid_endpoint_name(*endpoint) || class_name->size() > kMaxClassName) return std::nullopt;
-    if (text.substr(pos, 6) != "title ") return std::nullopt;
-    record.endpoint = *endpoint;
-    record.class_name = *class_name;
-    record.title = text.substr(pos + 6, kMaxTitle);
-    return record;
 }
 
 // Writes `text` to a new temporary file of the directory; its name, or empty on failure.
@@ -204,24 +162,11 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
     });
 }
 
-bool valid_endpoint_name(std::string_view name) {
-    if (name.size() < 4 || name.size() > 40 || name[0] != 'e') return false;
-    std::size_t dash = name.find('-');
-    if (dash == std::string_view::npos || dash < 2 || name.size() - dash - 1 != 16) return false;
-    for (std::size_t i = 1; i < name.size(); ++i) {
-        char c = name[i];
-        bool digit = c >= '0' && c <= '9';
-        bool hex = digit || (c >= 'a' && c <= 'f');
-        if (i < dash ? !digit : (i > dash && !hex)) return false;
-    }
-    return true;
-}
-
 std::optional<WindowRecord> read_window(const RegistryDir& dir, std::uint32_t window) {
     if (window == 0) return std::nullopt;
     auto text = read_at(dir.fd(), window_file(window), kMaxTitle + 1024);
     if (!text) return std::nullopt;
-    return parse(*text);
+    return parse_window_record(*text);
 }
 
 EndpointState endpoint_state(const RegistryDir& dir, std::string_view endpoint) {
@@ -250,7 +195,7 @@ std::optional<WindowRecord> live_window(const RegistryDir& dir, std::uint32_t wi
 }
 
 std::uint32_t add_window(const RegistryDir& dir, const WindowRecord& record) {
-    std::string temp = write_temp(dir, serialize(record));
+    std::string temp = write_temp(dir, format_window_record(record));
     if (temp.empty()) return 0;
     std::uint32_t id = 0;
     for (int attempt = 0; attempt < 64 && id == 0; ++attempt) {
@@ -272,7 +217,7 @@ std::uint32_t add_window(const RegistryDir& dir, const WindowRecord& record) {
 }
 
 bool replace_window(const RegistryDir& dir, std::uint32_t window, const WindowRecord& record) {
-    std::string temp = write_temp(dir, serialize(record));
+    std::string temp = write_temp(dir, format_window_record(record));
     if (temp.empty()) return false;
     if (::renameat(dir.fd(), temp.c_str(), dir.fd(), window_file(window).c_str()) != 0) {
         set_last_error(errno);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "unique_fd.h"
+#include "window_record.h"
 
 namespace plat::detail {
 
@@ -28,24 +29,11 @@ class RegistryDir {
     UniqueFd fd_;
 };
 
-struct WindowRecord {
-    std::uint32_t pid = 0;
-    std::string endpoint;
-    std::string class_name;
-    std::string title;
-};
-
-inline constexpr std::size_t kMaxTitle = 4096;
-inline constexpr std::size_t kMaxClassName = 255;
-
 // The name of a window's file in the directory: "w" and eight hex digits.
 std::string window_file(std::uint32_t window);
 
 // Equality ignoring ASCII case: how class names, titles and message names compare.
 bool ascii_iequal(std::string_view a, std::string_view b);
-
-// Endpoint names are "e" + pid + "-" + 16 hex digits; anything else read from a file is refused.
-bool valid_endpoint_name(std::string_view name);
 
 // The window's record when its file exists and parses; says nothing about liveness.
 std::optional<WindowRecord> read_window(const RegistryDir& dir, std::uint32_t window);
