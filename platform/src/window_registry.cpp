@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "plat/atomic_file.h"
 #include "plat/handle.h"
 #include "plat/runtime_dir.h"
 
@@ -216,15 +217,16 @@ std::uint32_t add_window(const RegistryDir& dir, const WindowRecord& record) {
     return id;
 }
 
+// A new window takes its id with an exclusive link (add_window) so that it never replaces
+// another window's file; a window's own file is replaced whole by the shared atomic writer.
 bool replace_window(const RegistryDir& dir, std::uint32_t window, const WindowRecord& record) {
-    std::string temp = write_temp(dir, format_window_record(record));
-    if (temp.empty()) return false;
-    if (::renameat(dir.fd(), temp.c_str(), dir.fd(), window_file(window).c_str()) != 0) {
-        set_last_error(errno);
-        ::unlinkat(dir.fd(), temp.c_str(), 0);
-        return false;
-    }
-    return true;
+    std::string error;
+    const FileStatus status = write_file_atomically(dir.path() + "/" + window_file(window),
+                                                    format_window_record(record), 0600, &error);
+    if (status == FileStatus::ok) return true;
+    std::fprintf(stderr, "kntplatform: %s\n", error.c_str());
+    set_last_error(status == FileStatus::access_denied ? EACCES : EIO);
+    return false;
 }
 
 void remove_window(const RegistryDir& dir, std::uint32_t window) {
