@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "knt/names.h"
@@ -47,6 +48,8 @@ struct Applications {
     bool livenessStale = false;
     std::uint64_t lostWindowsSeen = 0;
     std::chrono::steady_clock::time_point nextLivenessCheck{};
+    // The choice of the current wake-up's arbitration (its handle; nullptr for none).
+    std::optional<const UdAppHandle*> wakeChoice;
 };
 
 Applications& apps() {
@@ -319,6 +322,15 @@ void arbitrate() {
     choose_application();
 }
 
+void arbitrate_wake() {
+    Application* choice = choose_application();
+    apps().wakeChoice = choice ? &choice->handle : nullptr;
+}
+
+void end_wake() {
+    apps().wakeChoice.reset();
+}
+
 std::int32_t grab_device(UdAppHandle* handle, std::int32_t mode) {
     Applications& a = apps();
     if (!find(handle)) return UD_BAD_HANDLE;
@@ -358,7 +370,11 @@ std::int32_t dispatch_event(KntEvent* event) {
     }
     // Only the application arbitration answers receives the event: with a window of another
     // program in front, the current application keeps its place but gets nothing.
-    Application* receiver = choose_application();
+    Application* receiver = nullptr;
+    if (!a.wakeChoice)
+        receiver = choose_application();
+    else if (*a.wakeChoice && !(receiver = find(*a.wakeChoice)))
+        receiver = choose_application();  // closed since the wake-up's arbitration
     if (!receiver) return UD_OK;
     if (event->type == MX_MOTION_EVENT) {
         a.moving = true;

@@ -16,7 +16,9 @@ namespace {
 
 constexpr const char* kTransportClass = "Kinetra Transport Class";
 
-std::string file_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string file_name(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 std::vector<std::string> candidates(const char* subdirectory) {
     return plat::list_directory(server().directory + "/" + subdirectory, "*.so", true);
@@ -156,14 +158,14 @@ int load_device_layer() {
                  static_cast<int>(s.waitHandleCount), openedName.c_str(), d.deviceType,
                  portShort.c_str());
     std::string record(1024, '\0');
-    int length = std::snprintf(record.data(), record.size(),
-                               "       Device Type: %d\n       Num Buttons: %d\n       Num DOF: "
-                               "%d\n       CanBeep: %d\n       Device Name: %s\n       Port "
-                               "Name: %s\n       Firmware: %s\n       Version %d.%d\n       "
-                               "Orientation %d\n",
-                               d.deviceType, d.numButtons, d.numDof, d.canBeep, d.deviceName,
-                               d.portName, d.firmware, d.versionMajor, d.versionMinor,
-                               d.orientation);
+    int length =
+        std::snprintf(record.data(), record.size(),
+                      "       Device Type: %d\n       Num Buttons: %d\n       Num DOF: "
+                      "%d\n       CanBeep: %d\n       Device Name: %s\n       Port "
+                      "Name: %s\n       Firmware: %s\n       Version %d.%d\n       "
+                      "Orientation %d\n",
+                      d.deviceType, d.numButtons, d.numDof, d.canBeep, d.deviceName, d.portName,
+                      d.firmware, d.versionMajor, d.versionMinor, d.orientation);
     record.resize(static_cast<std::size_t>(std::clamp(length, 0, 1023)));
     s.log.write(record);
     if (d.waitHandle != 0) {
@@ -206,8 +208,7 @@ int load_transport_layers() {
         }
         const char* missing = nullptr;
         if (!bind_transport_layer(layer, missing)) {
-            s.log.writef("UdCtl: Could not find %s in transport DLL: %s.\n", missing,
-                         name.c_str());
+            s.log.writef("UdCtl: Could not find %s in transport DLL: %s.\n", missing, name.c_str());
             layer.library.unload();
             continue;
         }
@@ -215,8 +216,10 @@ int load_transport_layers() {
         layer.getInfo(&layer.info);
         layer.info.name = layer.name.data();
         layer.name.back() = '\0';
-        auto same = std::find_if(s.transports.begin(), s.transports.begin() + static_cast<std::ptrdiff_t>(s.transportCount),
-                                 [&](const TransportLayer& t) { return t.info.protocol == layer.info.protocol; });
+        auto same = std::find_if(
+            s.transports.begin(),
+            s.transports.begin() + static_cast<std::ptrdiff_t>(s.transportCount),
+            [&](const TransportLayer& t) { return t.info.protocol == layer.info.protocol; });
         if (same != s.transports.begin() + static_cast<std::ptrdiff_t>(s.transportCount)) {
             s.log.writef("UdCtl: Transport DLL: %s -- disabled (duplicate protocol %d)\n",
                          name.c_str(), layer.info.protocol);
@@ -224,7 +227,8 @@ int load_transport_layers() {
             continue;
         }
         if (s.options.protocolCount > 0) {
-            auto end = s.options.protocols.begin() + static_cast<std::ptrdiff_t>(s.options.protocolCount);
+            auto end =
+                s.options.protocols.begin() + static_cast<std::ptrdiff_t>(s.options.protocolCount);
             if (std::find(s.options.protocols.begin(), end, layer.info.protocol) == end) {
                 s.log.writef("UdCtl: Transport DLL: %s -- disabled (via command line)\n",
                              name.c_str());
@@ -234,7 +238,8 @@ int load_transport_layers() {
         }
         std::uint32_t scratch = 0;
         std::int32_t failed = 0;
-        KntHandle handle = layer.init(&s.services, &version, &s.commandLinePointer, &scratch, &failed);
+        KntHandle handle =
+            layer.init(&s.services, &version, &s.commandLinePointer, &scratch, &failed);
         if (failed != 0) {
             s.log.writef("UdCtl: Could not initialize transport layer %s.\n", name.c_str());
             layer.library.unload();
@@ -274,8 +279,7 @@ int load_ui_layer() {
         }
         const char* missing = nullptr;
         if (!bind_ui_layer(layer, missing)) {
-            s.log.writef("UdCtl: Could not find function %s in UI DLL %s\n", missing,
-                         name.c_str());
+            s.log.writef("UdCtl: Could not find function %s in UI DLL %s\n", missing, name.c_str());
             continue;
         }
         layer.getInfo(layer.name.data());
@@ -306,7 +310,9 @@ std::int32_t find_exe_name(std::uint32_t processId, char* exeName) {
             s.procNamer = plat::Library::load(s.directory + "/procnamer.so");
             if (!s.procNamer) {
                 s.log.write("UdCtl: Unable to load procnamer.so\n");
-            } else if (!(s.findExeName = s.procNamer.function<std::int32_t (*)(std::uint32_t, char*)>("UdFindExeName"))) {
+            } else if (!(s.findExeName =
+                             s.procNamer.function<std::int32_t (*)(std::uint32_t, char*)>(
+                                 "UdFindExeName"))) {
                 s.log.write("UdCtl: Unable to find UdFindExeName in procnamer.so\n");
                 s.procNamer.unload();
             } else {

@@ -196,18 +196,17 @@ std::int32_t scale_axis(std::int32_t value, double factor) {
     return static_cast<std::int32_t>(std::clamp(value * factor, kMin, kMax));
 }
 
-// True when a tick went out (and with it an arbitration).
-bool issue_tick(int tickMs) {
+void issue_tick(int tickMs) {
     LoopState& l = loop();
     KntEvent& tick = l.tick;
     if (l.held.type == MX_ZERO_EVENT) {
-        if (l.zeroSent) return false;
+        if (l.zeroSent) return;
         tick = l.held;
         tick.period = tickMs;
         l.zeroSent = true;
     } else {
         // Nothing has been held yet: there is no motion to repeat.
-        if (l.held.type == 0 || l.held.period < 1) return false;
+        if (l.held.type == 0 || l.held.period < 1) return;
         tick = l.held;
         tick.type = MX_MOTION_EVENT;
         tick.period = tickMs;
@@ -220,7 +219,6 @@ bool issue_tick(int tickMs) {
         tick.rz = scale_axis(l.held.rz, factor);
     }
     filter_and_dispatch(tick, tickMs);
-    return true;
 }
 
 void pump_messages() {
@@ -362,15 +360,12 @@ void run_main_loop() {
         if (!tickNow)
             woke = plat::wait_for_handles(std::span(handles.data(), handleCount),
                                           limited ? timeout : wait_timeout(timeout), true);
-        // Every event dispatched arbitrates on its way; other wake-ups arbitrate here, so that
-        // the application left behind is told to stop even while no event comes.
-        const bool deviceWake =
-            woke.status == plat::WaitStatus::signaled && woke.index < s.deviceHandleCount;
-        if (!deviceWake && !(woke.status == plat::WaitStatus::timeout && limited)) arbitrate();
+        // One arbitration per wake-up: the events it brings go where it chose.
+        arbitrate_wake();
         switch (woke.status) {
             case plat::WaitStatus::timeout:
                 if (limited) {
-                    if (!issue_tick(tickMs)) arbitrate();
+                    issue_tick(tickMs);
                     l.timeLeftMs = tickMs;
                     l.lastWake = std::chrono::steady_clock::now();
                 }
@@ -399,6 +394,7 @@ void run_main_loop() {
                 pump_messages();
                 break;
         }
+        end_wake();
         look_for_lost_device();
         check_own_window();
     }

@@ -39,7 +39,7 @@ struct Server {
     Options options;
     std::string commandLine;
     const char* commandLinePointer = nullptr;  // what layers receive a pointer to
-    std::string directory;  // where the server's executable lives
+    std::string directory;                     // where the server's executable lives
     ServerLog log;
     knt::ResourceLibrary resources;
     std::string caption = "motiond";
@@ -104,6 +104,10 @@ std::int32_t grab_device(UdAppHandle* app, std::int32_t mode);
 std::int32_t release_device(UdAppHandle* app);
 std::int32_t set_ui_mode(UdAppHandle* app, std::int32_t mode);
 void arbitrate();
+// The main loop arbitrates once per wake-up; events dispatched until end_wake() go to the
+// application it chose without choosing again. Outside a wake-up each event arbitrates.
+void arbitrate_wake();
+void end_wake();
 std::int32_t dispatch_event(KntEvent* event);
 void close_all_applications();
 

@@ -12,7 +12,7 @@
 namespace motiond {
 
 class ServerLog {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     // `requested`: "-log" was given. DEBUG_KINETRA in the environment also turns logging on.
@@ -41,7 +41,7 @@ public:
     static constexpr double kBurst = 50;
     static constexpr double kRefillPerSecond = 5;
 
-private:
+  private:
     struct Kind {
         double tokens = kBurst;
         Clock::time_point last{};

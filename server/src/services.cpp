@@ -90,9 +90,9 @@ void ctl_set_flags(std::int32_t* eventsPerSecond) {
 }  // namespace
 
 UdCtlTable make_service_table() {
-    return UdCtlTable{ctl_open,       ctl_close,          ctl_beep,       ctl_get_device_info,
-                      ctl_grab_device, ctl_out_of_band,   ctl_release_device, ctl_rezero,
-                      ctl_log,        ctl_set_ui_mode,    ctl_send_event, ctl_shutdown,
+    return UdCtlTable{ctl_open,        ctl_close,       ctl_beep,           ctl_get_device_info,
+                      ctl_grab_device, ctl_out_of_band, ctl_release_device, ctl_rezero,
+                      ctl_log,         ctl_set_ui_mode, ctl_send_event,     ctl_shutdown,
                       ctl_set_flags};
 }
 

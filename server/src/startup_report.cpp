@@ -19,8 +19,8 @@ void log_settings(ServerLog& log, const Options& options, const TextSource& text
     if (options.protocolCount == 0) {
         log.write("-protocol -- none given. All protocols enabled.\n");
     } else {
-        std::string text = "-protocol -- " + std::to_string(options.protocolCount) +
-                           " protocol(s) enabled: ";
+        std::string text =
+            "-protocol -- " + std::to_string(options.protocolCount) + " protocol(s) enabled: ";
         for (std::size_t i = 0; i < options.protocolCount; ++i)
             text += std::to_string(options.protocols[i]) + " ";
         log.write(text + "\n");
