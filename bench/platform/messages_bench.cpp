@@ -125,30 +125,9 @@ Pair& pair() {
     return instance;
 }
 
-void BM_PostToReceiveLatency(benchmark::State& state) {
-    Pair& p = pair();
-    if (!p.peer) return state.SkipWithError("no peer");
-    p.pongs.clear();
-    for (auto _ : state) {
-        std::uint64_t sent = now_ns();
-        if (!plat::post_message(p.peer, kPing, static_cast<plat::WParam>(sent),
-                                static_cast<plat::LParam>(sent >> 32)))
-            return state.SkipWithError("post failed");
-        std::size_t before = p.pongs.size();
-        plat::Message m;
-        while (p.pongs.size() == before && plat::get_message(m)) plat::dispatch_message(m);
-    }
-    std::vector<std::uint32_t> sorted = p.pongs;
-    std::sort(sorted.begin(), sorted.end());
-    if (sorted.empty()) return;
-    state.counters["median_us"] = sorted[sorted.size() / 2] / 1000.0;
-    state.counters["p99_us"] = sorted[sorted.size() * 99 / 100] / 1000.0;
-}
-BENCHMARK(BM_PostToReceiveLatency)->Iterations(20000)->UseRealTime();
-
-// The floor of sustained posts: the same hand-over with nothing but a SOCK_SEQPACKET pair
-// between two processes, 36-byte packets (a frame's size) read by a poll and recv loop that
-// counts them in order, and a count packet answered with the tally.
+// The floor of the message benchmarks: the same hand-overs with nothing but a SOCK_SEQPACKET
+// pair between two processes, 36-byte packets (a frame's size) read by a poll and recv loop:
+// a flood counted in order and answered with the tally, or a ping answered with its latency.
 class RawFlood {
   public:
     RawFlood() {
@@ -165,6 +144,18 @@ class RawFlood {
     ~RawFlood() {
         if (fd_ >= 0) ::close(fd_);
         if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    // One packet carrying its send time; the reader answers with the time it took to arrive.
+    std::optional<std::uint64_t> ping() {
+        std::array<std::uint32_t, 9> packet{};
+        const std::uint64_t sent = now_ns();
+        packet[0] = kPingPacket;
+        packet[1] = static_cast<std::uint32_t>(sent);
+        packet[2] = static_cast<std::uint32_t>(sent >> 32);
+        if (::send(fd_, packet.data(), sizeof packet, MSG_NOSIGNAL) < 0) return std::nullopt;
+        std::uint64_t latency = 0;
+        if (::recv(fd_, &latency, sizeof latency, 0) != sizeof latency) return std::nullopt;
+        return latency;
     }
     // The number of packets the reader counted in order; nullopt on failure.
     std::optional<std::uint32_t> flood(std::uint32_t count) {
@@ -186,6 +177,7 @@ class RawFlood {
 
   private:
     static constexpr std::uint32_t kCountPacket = 0xFFFFFFFF;
+    static constexpr std::uint32_t kPingPacket = 0xFFFFFFFE;
     [[noreturn]] static void serve(int fd) {
         std::uint32_t in_order = 0;
         std::array<std::uint32_t, 9> packet{};
@@ -193,7 +185,11 @@ class RawFlood {
             pollfd pfd{fd, POLLIN, 0};
             ::poll(&pfd, 1, -1);
             if (::recv(fd, packet.data(), sizeof packet, 0) <= 0) ::_exit(0);
-            if (packet[0] == kCountPacket) {
+            if (packet[0] == kPingPacket) {
+                const std::uint64_t sent = packet[1] | (std::uint64_t{packet[2]} << 32);
+                const std::uint64_t latency = now_ns() - sent;
+                ::send(fd, &latency, sizeof latency, MSG_NOSIGNAL);
+            } else if (packet[0] == kCountPacket) {
                 ::send(fd, &in_order, sizeof in_order, MSG_NOSIGNAL);
                 in_order = 0;
             } else if (packet[0] == in_order) {
@@ -208,6 +204,40 @@ class RawFlood {
 double seconds_since(std::uint64_t start) {
     return static_cast<double>(now_ns() - start) / 1e9;
 }
+
+void BM_PostToReceiveLatency(benchmark::State& state) {
+    Pair& p = pair();
+    if (!p.peer) return state.SkipWithError("no peer");
+    p.pongs.clear();
+    for (auto _ : state) {
+        std::uint64_t sent = now_ns();
+        if (!plat::post_message(p.peer, kPing, static_cast<plat::WParam>(sent),
+                                static_cast<plat::LParam>(sent >> 32)))
+            return state.SkipWithError("post failed");
+        std::size_t before = p.pongs.size();
+        plat::Message m;
+        while (p.pongs.size() == before && plat::get_message(m)) plat::dispatch_message(m);
+    }
+    std::vector<std::uint32_t> sorted = p.pongs;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.empty()) return;
+    // The floor in the same run: as many packets over a raw socket pair to a poll+recv reader.
+    RawFlood raw;
+    std::vector<std::uint64_t> floor;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        auto latency = raw.ping();
+        if (!latency) return state.SkipWithError("raw floor failed");
+        floor.push_back(*latency);
+    }
+    std::sort(floor.begin(), floor.end());
+    const double median = sorted[sorted.size() / 2] / 1000.0;
+    const double floor_median = static_cast<double>(floor[floor.size() / 2]) / 1000.0;
+    state.counters["median_us"] = median;
+    state.counters["p99_us"] = sorted[sorted.size() * 99 / 100] / 1000.0;
+    state.counters["floor_median_us"] = floor_median;
+    state.counters["ratio"] = median / floor_median;
+}
+BENCHMARK(BM_PostToReceiveLatency)->Iterations(20000)->UseRealTime();
 
 // Window messages posted to another process as fast as it takes them, against the raw-socket
 // floor measured in the same run: posts_per_s, floor_per_s and their ratio.

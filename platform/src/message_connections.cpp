@@ -38,7 +38,7 @@ void ThreadQueue::drop_route(Window window) {
     outgoing_.erase(connection);
 }
 
-void ThreadQueue::drop_outgoing(const std::string& path) {
+void ThreadQueue::drop_outgoing(std::string path) {
     ++peers_lost_;
     std::erase_if(routes_, [&](const auto& route) { return route.second == path; });
     auto connection = outgoing_.find(path);
@@ -49,6 +49,17 @@ void ThreadQueue::drop_outgoing(const std::string& path) {
 }
 
 bool ThreadQueue::read_outgoing(int fd) {
+    // Routes named by notices are dropped after the reading: dropping the last one closes `fd`.
+    std::vector<Window> gone;
+    const bool open = read_replies(fd, gone);
+    for (Window window : gone) {
+        ++peers_lost_;
+        drop_route(window);
+    }
+    return open;
+}
+
+bool ThreadQueue::read_replies(int fd, std::vector<Window>& gone) {
     std::array<std::byte, kFrameHeaderSize + 16> packet;
     for (;;) {
         ssize_t n = ::recv(fd, packet.data(), packet.size(), MSG_DONTWAIT | MSG_TRUNC);
@@ -65,10 +76,7 @@ bool ThreadQueue::read_outgoing(int fd) {
             continue;
         }
         if (frame->sequence == 0) {  // a notice: the window is gone from that endpoint
-            if (frame->flags & kReplyNoWindow) {
-                ++peers_lost_;
-                drop_route(frame->window);
-            }
+            if (frame->flags & kReplyNoWindow) gone.push_back(frame->window);
             continue;
         }
         // The answer to a send still waited for; an answer that came too late is dropped.

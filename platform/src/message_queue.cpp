@@ -262,11 +262,12 @@ bool ThreadQueue::serve_incoming(bool everything, int timeout_ms, int* failure) 
                 rearm_timer();
             }
         } else if (id >= kFirstOutgoingId) {
-            auto path = outgoing_ids_.find(id);
-            if (path == outgoing_ids_.end()) continue;
-            auto connection = outgoing_.find(path->second);
+            auto known = outgoing_ids_.find(id);
+            if (known == outgoing_ids_.end()) continue;
+            std::string path = known->second;  // the reading may retire the connection
+            auto connection = outgoing_.find(path);
             if (connection == outgoing_.end() || !read_outgoing(connection->second.fd.get()))
-                drop_outgoing(path->second);
+                drop_outgoing(path);
         } else {
             if (events[i].events & EPOLLOUT) flush_unsent(id);
             if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) read_connection(id, everything);

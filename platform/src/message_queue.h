@@ -115,9 +115,10 @@ class ThreadQueue {
     // Reads what an outgoing connection received: no-window notices and replies. False when
     // the connection hung up.
     bool read_outgoing(int fd);
+    bool read_replies(int fd, std::vector<Window>& gone);
     int outgoing(const RegistryDir& dir, Window window);
     void drop_route(Window window);
-    void drop_outgoing(const std::string& path);
+    void drop_outgoing(std::string path);  // a copy: it erases the routes naming it
     // Waits for `fd` or the thread's own descriptors (served meanwhile); false at the deadline.
     bool wait_io(int fd, short events, Clock::time_point deadline, bool infinite);
     std::optional<std::size_t> due_timer();
