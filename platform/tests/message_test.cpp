@@ -291,10 +291,16 @@ TEST_F(Messages, TimersFireRepeatedlyWithOneQueuedAtATime) {
         EXPECT_EQ(m->window, w);
         EXPECT_EQ(m->wparam, 7u);
     }
-    // Let several intervals pass: still only one timer message is waiting.
-    plat::Handle never = plat::create_event(true, false);
-    plat::wait_for_handle(never, 50);
-    plat::close_handle(never);
+    // Several intervals pass with nothing taken: still only one timer message is waiting. The
+    // interval is long, so that the next one cannot fall due between the two peeks.
+    constexpr auto kInterval = std::chrono::milliseconds(200);
+    ASSERT_TRUE(plat::set_timer(w, 7, static_cast<std::uint32_t>(kInterval.count())));
+    const auto restarted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        plat::Message waiting;
+        return std::chrono::steady_clock::now() - restarted >= 3 * kInterval &&
+               plat::peek_message(waiting, false);
+    }));
     plat::Message m;
     ASSERT_TRUE(plat::peek_message(m));
     EXPECT_EQ(m.message, plat::msg::timer);
