@@ -24,7 +24,9 @@ void set_message_source(MessageSource source) {
     g_messages_pending = source.pending;
 }
 
-MessageSource message_source() { return {g_message_fd.load(), g_messages_pending.load()}; }
+MessageSource message_source() {
+    return {g_message_fd.load(), g_messages_pending.load()};
+}
 
 }  // namespace detail
 
@@ -70,30 +72,45 @@ WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, boo
     if (message_fd >= 0) room[fd_count++] = {message_fd, POLLIN, 0};
     const std::span<pollfd> fds = room.first(fd_count);
 
+    // A handle signalled in shared memory at the first position needs no system call.
+    if (!handles.empty() && objects[0]->signalled() && objects[0]->claim())
+        return {WaitStatus::signaled, 0};
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     for (;;) {
-        if (source.pending && source.pending()) {
+        bool ready = false;
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            objects[i]->begin_sleep();
+            ready = ready || objects[i]->signalled();
+        }
+        const bool pending = source.pending && source.pending();
+        int n = 0;
+        if (pending) {
             // Handles still take precedence when they are already signalled.
             for (auto& fd : fds) fd.revents = 0;
-            if (::poll(fds.data(), handles.size(), 0) <= 0) return {WaitStatus::message, 0};
+            n = ::poll(fds.data(), handles.size(), 0);
         } else {
-            int n = ::poll(fds.data(), fds.size(), remaining_ms(deadline, timeout_ms));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                set_last_error(errno);
-                return {WaitStatus::failed, 0};
-            }
-            if (n == 0) return {WaitStatus::timeout, 0};
+            n = ::poll(fds.data(), fds.size(), ready ? 0 : remaining_ms(deadline, timeout_ms));
+        }
+        const int error = errno;
+        for (std::size_t i = 0; i < handles.size(); ++i)
+            objects[i]->end_sleep(n > 0 && (fds[i].revents & POLLIN));
+        if (n < 0) {
+            if (error == EINTR) continue;
+            set_last_error(error);
+            return {WaitStatus::failed, 0};
         }
         for (std::size_t i = 0; i < handles.size(); ++i) {
             if (fds[i].revents & POLLNVAL) {
                 set_last_error(EBADF);
                 return {WaitStatus::failed, i};
             }
-            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && objects[i]->claim())
+            if (((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) || objects[i]->signalled()) &&
+                objects[i]->claim())
                 return {WaitStatus::signaled, i};
         }
+        if (pending) return {WaitStatus::message, 0};
         if (message_fd >= 0 && (fds.back().revents & POLLIN)) return {WaitStatus::message, 0};
+        if (n == 0 && !ready) return {WaitStatus::timeout, 0};
         if (timeout_ms >= 0 && remaining_ms(deadline, timeout_ms) == 0)
             return {WaitStatus::timeout, 0};
     }

@@ -292,6 +292,37 @@ TEST(Semaphore, TwoProcessesShareTheCountExactly) {
     for (auto h : {work, done, stop}) plat::close_handle(h);
 }
 
+TEST(Semaphore, ReleaseOfSeveralWakesAsManySleepingProcesses) {
+    knt_test::IsolatedEnv env;
+    plat::Handle go = plat::create_semaphore("go", 0, 3);
+    plat::Handle asleep = plat::create_semaphore("asleep", 0, 3);
+    auto sleeper = [] {
+        plat::Handle g = plat::open_semaphore("go");
+        plat::Handle a = plat::open_semaphore("asleep");
+        if (!g || !a || !plat::release_semaphore(a)) return 1;
+        return plat::wait_for_handle(g, kLong) ? 0 : 2;
+    };
+    Child first(sleeper), second(sleeper), third(sleeper);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(plat::wait_for_handle(asleep, kLong));
+    ASSERT_TRUE(plat::release_semaphore(go, 3));
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_EQ(third.wait(), 0);
+    EXPECT_FALSE(plat::wait_for_handle(go, 0));
+    for (auto h : {go, asleep}) plat::close_handle(h);
+}
+
+TEST(Mutex, ThreadThatEndsHoldingItAbandonsIt) {
+    knt_test::IsolatedEnv env;
+    plat::Handle mutex = plat::create_mutex("m");
+    std::thread([mutex] { plat::lock_mutex(mutex, 0); }).join();
+    EXPECT_EQ(plat::lock_mutex(mutex, kLong), plat::LockResult::abandoned);
+    EXPECT_TRUE(plat::unlock_mutex(mutex));
+    EXPECT_EQ(plat::lock_mutex(mutex, 0), plat::LockResult::acquired);
+    EXPECT_TRUE(plat::unlock_mutex(mutex));
+    plat::close_handle(mutex);
+}
+
 TEST(SharedMemory, SeenByTwoProcesses) {
     knt_test::IsolatedEnv env;
     auto map = plat::SharedMemory::create("KinetraMemMap", 528);
