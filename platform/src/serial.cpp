@@ -82,6 +82,14 @@ class Port {
     // re-arm need not look at the device.
     void set_drained(bool drained) { drained_.store(drained); }
     bool drained() const { return drained_.load(); }
+    // Whether the last read got input.
+    void set_had_input(bool had) { had_input_.store(had); }
+    bool take_had_input() { return had_input_.exchange(false); }
+    // A wait found the port signalled: what the last read saw is old news.
+    void woken() {
+        drained_.store(false);
+        had_input_.store(false);
+    }
 
     // The descriptor a wait watches: the device while it works, afterwards one never readable.
     int wait_fd() const { return active_.load(); }
@@ -119,12 +127,17 @@ class Port {
     std::atomic<bool> lost_{false};
     std::atomic<std::int64_t> wake_at_{0};  // CLOCK_MONOTONIC ns; 0: no wake-up asked for
     std::atomic<bool> drained_{false};
+    std::atomic<bool> had_input_{false};
 };
 
 class PortObject final : public detail::WaitObject {
   public:
     explicit PortObject(std::shared_ptr<Port> port) : port_(std::move(port)) {}
     int fd() const override { return port_->wait_fd(); }
+    bool claim() override {
+        port_->woken();
+        return true;
+    }
     const std::shared_ptr<Port>& port() const { return port_; }
 
   private:
@@ -331,15 +344,26 @@ long serial_read(Handle handle, std::span<unsigned char> buffer) {
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
         port->set_drained(static_cast<std::size_t>(n) < buffer.size());
+        port->set_had_input(true);
         return static_cast<long>(n);
     }
+    // A raw port answers an empty read with 0. Right after input that is the end of it; a
+    // hang-up then still signals the wait, and the next empty read looks.
+    if (n == 0 && port->take_had_input()) {
+        port->set_drained(true);
+        return 0;
+    }
+    port->set_had_input(false);
     const int error = errno;
     const short events = poll_now(fd, POLLIN);
     if (n < 0 && error == EAGAIN && !(events & kHangUp)) {
         port->set_drained(true);
         return 0;
     }
-    if (n == 0 && !(events & kHangUp)) return 0;
+    if (n == 0 && !(events & kHangUp)) {
+        port->set_drained(true);
+        return 0;
+    }
     set_last_error(n < 0 ? error : EIO);
     port->mark_lost();
     return -1;
