@@ -71,10 +71,11 @@ std::string recorded_name(int holder) {
     return name;
 }
 
+// Every record has the same length, so it simply overwrites the last one (truncating a file
+// costs more than all the rest of making an object).
 bool record_name(int holder, const std::string& name) {
     std::string text = name + "\n";
-    return ::ftruncate(holder, 0) == 0 &&
-           ::pwrite(holder, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    return ::pwrite(holder, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
 enum class Mode { create, open };
