@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 
+#include "ascii.h"
 #include "handle_table.h"
 #include "unique_fd.h"
 
@@ -173,10 +174,8 @@ Device working_device(Handle handle) {
 // The port number of "COMn" or "COMn:", 0 for any other name.
 unsigned com_number(std::string_view name) {
     if (name.size() < 4) return 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        char c = static_cast<char>(name[i] & ~0x20);
-        if (c != "COM"[i]) return 0;
-    }
+    for (std::size_t i = 0; i < 3; ++i)
+        if (detail::ascii_lower(name[i]) != "com"[i]) return 0;
     name.remove_prefix(3);
     if (name.back() == ':') name.remove_suffix(1);
     if (name.empty() || name.front() < '1' || name.front() > '9') return 0;
