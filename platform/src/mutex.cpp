@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "handle_table.h"
 #include "named_object.h"
@@ -55,6 +56,15 @@ bool wait_ready(const SharedState& state) {
     return false;
 }
 
+// Mappings that must stay until the process ends. They stay reachable from here, so they are
+// kept on purpose rather than lost.
+void keep_for_process_life(SharedMemory memory) {
+    static std::mutex guard;
+    static auto* kept = new std::vector<SharedMemory>;
+    std::lock_guard lock(guard);
+    kept->push_back(std::move(memory));
+}
+
 // One per name and process; every handle of the name shares it.
 class NamedLock {
   public:
@@ -65,7 +75,7 @@ class NamedLock {
     ~NamedLock() {
         // A thread of this process still owns it: the thread's robust list points into the
         // mapping, which must therefore stay for the rest of the process.
-        if (held_.load() > 0) new SharedMemory(std::move(memory_));
+        if (held_.load() > 0) keep_for_process_life(std::move(memory_));
     }
 
     int fd() const { return readable_.get(); }
