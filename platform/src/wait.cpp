@@ -11,6 +11,7 @@
 
 #include "handle_table.h"
 #include "message_source.h"
+#include "plat/wait_hook.h"
 
 namespace plat {
 namespace detail {
@@ -24,7 +25,9 @@ void set_message_source(MessageSource source) {
     g_messages_pending = source.pending;
 }
 
-MessageSource message_source() { return {g_message_fd.load(), g_messages_pending.load()}; }
+MessageSource message_source() {
+    return {g_message_fd.load(), g_messages_pending.load()};
+}
 
 }  // namespace detail
 
@@ -38,7 +41,37 @@ int remaining_ms(Clock::time_point deadline, int timeout_ms) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+thread_local const WaitHook* t_hook = nullptr;
+thread_local bool t_in_hook = false;
+
+// One poll of the caller's descriptors together with the hook's. Returns poll's result for
+// the caller's descriptors only (their revents filled), after letting the hook complete.
+int poll_with_hook(std::span<pollfd> fds, int timeout_ms) {
+    thread_local std::vector<pollfd> all;
+    all.assign(fds.begin(), fds.end());
+    int timeout = timeout_ms;
+    t_hook->prepare(all, timeout);
+    if (timeout_ms >= 0 && (timeout < 0 || timeout > timeout_ms)) timeout = timeout_ms;
+    int n = ::poll(all.data(), all.size(), timeout);
+    const int error = errno;
+    int ready = 0;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        fds[i].revents = n > 0 ? all[i].revents : 0;
+        if (fds[i].revents) ++ready;
+    }
+    const std::span<const pollfd> own(all.data() + fds.size(), all.size() - fds.size());
+    t_in_hook = true;
+    t_hook->complete(own, n >= 0 && ready == 0);
+    t_in_hook = false;
+    errno = error;
+    return n < 0 ? n : ready;
+}
+
 }  // namespace
+
+void set_wait_hook(const WaitHook* hook) {
+    t_hook = hook;
+}
 
 WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, bool messages) {
     // The server's loop waits on at most eleven handles for every event: such waits keep
@@ -77,13 +110,19 @@ WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, boo
             for (auto& fd : fds) fd.revents = 0;
             if (::poll(fds.data(), handles.size(), 0) <= 0) return {WaitStatus::message, 0};
         } else {
-            int n = ::poll(fds.data(), fds.size(), remaining_ms(deadline, timeout_ms));
+            const bool hooked = messages && t_hook && !t_in_hook;
+            const int left = remaining_ms(deadline, timeout_ms);
+            int n = hooked ? poll_with_hook(fds, left) : ::poll(fds.data(), fds.size(), left);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 set_last_error(errno);
                 return {WaitStatus::failed, 0};
             }
-            if (n == 0) return {WaitStatus::timeout, 0};
+            if (n == 0) {
+                // The hook's work alone woke the poll: wait on for the caller.
+                if (hooked && remaining_ms(deadline, timeout_ms) != 0) continue;
+                return {WaitStatus::timeout, 0};
+            }
         }
         for (std::size_t i = 0; i < handles.size(); ++i) {
             if (fds[i].revents & POLLNVAL) {
