@@ -3,13 +3,16 @@
 namespace {
 constexpr KntTextEntry kTexts[] = {
     {1, "Le pilote Kinetra a été arrêté."},
-    {2, "Aucun périphérique %s n'a été trouvé sur %s.\nVérifiez que le périphérique est "
-        "branché et allumé, et que le programme de configuration a enregistré le bon port."},
-    {3, "La bibliothèque de transport %s n'a pas pu être chargée. Les applications qui "
-        "utilisent ce protocole ne recevront pas d'événements."},
+    {2,
+     "Aucun périphérique %s n'a été trouvé sur %s.\nVérifiez que le périphérique est "
+     "branché et allumé, et que le programme de configuration a enregistré le bon port."},
+    {3,
+     "La bibliothèque de transport %s n'a pas pu être chargée. Les applications qui "
+     "utilisent ce protocole ne recevront pas d'événements."},
     {4, "Le pilote Kinetra n'a pas pu démarrer."},
-    {5, "Aucune bibliothèque de transport n'a pu être chargée : aucune application ne peut "
-        "recevoir d'événements. Le pilote Kinetra s'arrête."},
+    {5,
+     "Aucune bibliothèque de transport n'a pu être chargée : aucune application ne peut "
+     "recevoir d'événements. Le pilote Kinetra s'arrête."},
     {6, "L'interface utilisateur de Kinetra n'a pas pu démarrer. Le pilote Kinetra s'arrête."},
     {7, "Le pilote Kinetra en cours d'exécution n'a pas pu être arrêté."},
     {8, "Le pilote Kinetra n'a pas pu créer sa fenêtre de messages et s'arrête."},
@@ -29,8 +32,85 @@ constexpr KntTextEntry kTexts[] = {
     {22, "Type de périphérique 11"},
     {23, "Type de périphérique 12"},
     {24, "Gyrovista 1400 VXT"},
+    // The user-interface layer: tray icon, panels, dialogs and their messages.
+    {25, "Pilote Kinetra"},
+    {26, "À propos de Kinetra"},
+    {27, "Garder les panneaux au-dessus des autres fenêtres"},
+    {28, "Bouton %s"},
+    {29, "Maj"},
+    {30, " ["},
+    {31, "]"},
+    {32, "Profil : "},
+    {33, "Verrouillage Maj"},
+    {34, "Au moins un axe doit rester activé."},
+    {35, "Kinetra"},
+    {36, "(aucune affectation)"},
+    {37, "Maj active pour le prochain bouton"},
+    {38, "Maj verrouillée"},
+    {39, "Maj désactivée"},
+    {41, "Le fichier du profil n'a pas pu être lu. Le profil en cours reste inchangé."},
+    {42,
+     "Le profil en cours comporte des modifications non enregistrées. Voulez-vous les enregistrer "
+     "?"},
+    {43,
+     "Le profil n'a pas pu être enregistré. Voulez-vous quand même passer à l'autre profil ? Vos "
+     "modifications seront perdues."},
+    {44, "Voulez-vous abandonner vos modifications et relire le profil depuis son fichier ?"},
+    {45, "Le profil n'a pas pu être enregistré. Le fichier précédent a été conservé."},
+    {46, "Voulez-vous rétablir les réglages par défaut de ce profil ?"},
+    {47,
+     "Un profil par défaut porte déjà ce nom, et les profils par défaut ne sont jamais remplacés. "
+     "Veuillez choisir un autre nom."},
+    {48, "L'un de vos profils porte déjà ce nom. Voulez-vous le remplacer ?"},
+    {49,
+     "Vous avez déjà 100 profils personnels. Veuillez en supprimer un avant d'en enregistrer un "
+     "nouveau."},
+    {52, "Le nom du profil est trop long. Veuillez utiliser moins de 255 caractères."},
+    {53, "Veuillez saisir un nom pour le profil."},
+    {54, " : activé"},
+    {55, " : désactivé"},
     {56, "Pilote Kinetra"},
     {57, "Le pilote Kinetra est déjà en cours d'exécution."},
+    // The user-interface layer, continued; 76 to 98 are its menu and form texts.
+    {58, "Kinetra - %s"},
+    {59, "Voulez-vous supprimer ce profil ?\n\n"},
+    {60, "Voulez-vous supprimer cette séquence de touches ?\n\n"},
+    {61,
+     "Il existe déjà 100 séquences de touches. Veuillez en supprimer une avant d'en ajouter une "
+     "autre."},
+    {62, "<Pause>"},
+    {63, "La séquence de touches est pleine : aucune touche ne peut plus être ajoutée."},
+    {64, "Le libellé est trop long. Veuillez utiliser moins de 255 caractères."},
+    {65, "Veuillez saisir un libellé pour la séquence de touches."},
+    {66,
+     "La séquence de touches est vide. Cliquez dans le champ « Touches » et appuyez sur les "
+     "touches."},
+    {67, "Une autre séquence de touches porte déjà ce libellé. Veuillez en choisir un autre."},
+    {76, "&Afficher les panneaux"},
+    {77, "&Masquer les panneaux"},
+    {78, "Ai&de"},
+    {79, "À &propos de Kinetra"},
+    {80, "Arrê&ter le pilote"},
+    {81, "&Premier plan"},
+    {82, "&Maj"},
+    {83, "&Plus >>"},
+    {84, "<< &Moins"},
+    {85, "Enregistrer le profil"},
+    {86, "Nom du &profil :"},
+    {87,
+     "Kinetra pour Linux\nTransmet à vos applications ce que votre main fait avec le contrôleur de "
+     "mouvement Gyrovista, selon le profil de chaque application."},
+    {88, "Séquence de touches"},
+    {89, "&Libellé :"},
+    {90, "&Touches :"},
+    {91, "Ajouter une &pause"},
+    {92, "&Retirer la dernière"},
+    {93, "&Effacer"},
+    {94, "Cliquez ici, puis appuyez sur les touches de la séquence"},
+    {95, "OK"},
+    {96, "Annuler"},
+    {97, "Afficher le panneau plus grand"},
+    {98, "Afficher le panneau plus petit"},
 };
 }  // namespace
 

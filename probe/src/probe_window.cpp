@@ -11,7 +11,7 @@
 #include <QSocketNotifier>
 #include <cstring>
 
-#include "forms.h"
+#include "knt/forms.h"
 #include "plat/message.h"
 #include "plat/msgbox.h"
 #include "plat/shell.h"
@@ -19,6 +19,10 @@
 
 namespace probe {
 namespace {
+
+using knt::control;
+using knt::load_form;
+using knt::load_icon;
 
 constexpr char kCaption[] = "evtprobe";
 constexpr char kEndpointClass[] = "evtprobe";

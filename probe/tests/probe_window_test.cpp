@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <filesystem>
 
-#include "forms.h"
+#include "knt/forms.h"
 #include "knt_test/xvfb.h"
 #include "probe_window.h"
 #include "suite_fixture.h"
@@ -70,7 +70,7 @@ struct ProbeOnDevice : mapxport_test::SuiteFixture {
         }));
         ASSERT_TRUE(give_x_focus(window->winId()));
     }
-    QListWidget* list() { return probe::control<QListWidget>(probe->main_window(), 1007); }
+    QListWidget* list() { return knt::control<QListWidget>(probe->main_window(), 1007); }
     std::vector<std::string> lines() {
         std::vector<std::string> out;
         for (int i = 0; i < list()->count(); ++i)
@@ -118,7 +118,7 @@ TEST_F(ProbeOnDevice, ListsEventsAsTheyArriveNewestSelected) {
 
 TEST_F(ProbeOnDevice, DominantAxisAndTheFiftyOneLineWindow) {
     ASSERT_NO_FATAL_FAILURE(prime());
-    probe::control<QRadioButton>(probe->main_window(), 1005)->click();
+    knt::control<QRadioButton>(probe->main_window(), 1005)->click();
     sim->play("motion -10 0 0 0 0 10 16\n");
     ASSERT_TRUE(wait_for_lines(1));
     EXPECT_EQ(lines()[0],
@@ -138,8 +138,8 @@ TEST_F(ProbeOnDevice, DominantAxisAndTheFiftyOneLineWindow) {
 
 TEST_F(ProbeOnDevice, DriverVersionDateAndDeviceDialog) {
     QWidget* main = probe->main_window();
-    EXPECT_EQ(probe::control<QLabel>(main, 1009)->text(), "Kinetra Driver (Build 021)");
-    EXPECT_EQ(probe::control<QLabel>(main, 1011)->text(),
+    EXPECT_EQ(knt::control<QLabel>(main, 1009)->text(), "Kinetra Driver (Build 021)");
+    EXPECT_EQ(knt::control<QLabel>(main, 1011)->text(),
               QLocale().toString(QDate(2000, 12, 4), QLocale::LongFormat));
 
     // The device layer fills in the firmware text as the device answers its identification
@@ -149,23 +149,23 @@ TEST_F(ProbeOnDevice, DriverVersionDateAndDeviceDialog) {
         if (dialog) dialog->close();
         dialog = nullptr;
         QApplication::processEvents();
-        probe::control<QPushButton>(main, 1003)->click();
+        knt::control<QPushButton>(main, 1003)->click();
         QApplication::processEvents();
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != main && w->isVisible() && probe::control<QLabel>(w, 1016)) dialog = w;
-        return dialog && probe::control<QLabel>(dialog, 1026)->text().contains("1400");
+            if (w != main && w->isVisible() && knt::control<QLabel>(w, 1016)) dialog = w;
+        return dialog && knt::control<QLabel>(dialog, 1026)->text().contains("1400");
     }));
-    EXPECT_EQ(probe::control<QLabel>(dialog, 1014)->text(), "13");
-    EXPECT_EQ(probe::control<QLabel>(dialog, 1016)->text(), "Gyrovista 1400 VXT");
-    EXPECT_EQ(probe::control<QLabel>(dialog, 1018)->text(), "12");
-    EXPECT_EQ(probe::control<QLabel>(dialog, 1020)->text(), "6");
-    EXPECT_EQ(probe::control<QLabel>(dialog, 1024)->text(), "Yes");
+    EXPECT_EQ(knt::control<QLabel>(dialog, 1014)->text(), "13");
+    EXPECT_EQ(knt::control<QLabel>(dialog, 1016)->text(), "Gyrovista 1400 VXT");
+    EXPECT_EQ(knt::control<QLabel>(dialog, 1018)->text(), "12");
+    EXPECT_EQ(knt::control<QLabel>(dialog, 1020)->text(), "6");
+    EXPECT_EQ(knt::control<QLabel>(dialog, 1024)->text(), "Yes");
     // A second click while the dialog is open opens no other.
-    probe::control<QPushButton>(main, 1003)->click();
+    knt::control<QPushButton>(main, 1003)->click();
     QApplication::processEvents();
     int dialogs = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && probe::control<QLabel>(w, 1016)) ++dialogs;
+        if (w->isVisible() && knt::control<QLabel>(w, 1016)) ++dialogs;
     EXPECT_EQ(dialogs, 1);
 }
 

@@ -1,0 +1,138 @@
+// The user-interface layer's forms, menu and icon as every shipped locale library holds them:
+// each loads, has the controls the layer looks up, and every "#n" in it names a text.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <memory>
+#include <vector>
+
+#include "forms_desktop.h"
+#include "knt/forms.h"
+#include "knt/menu_text.h"
+#include "knt_test/isolated_env.h"
+
+namespace {
+
+struct FormControls {
+    int form;
+    std::vector<int> buttons;   // push buttons
+    std::vector<int> switches;  // check boxes
+    std::vector<int> labels;
+};
+
+std::vector<int> range(int first, int last) {
+    std::vector<int> numbers;
+    for (int n = first; n <= last; ++n) numbers.push_back(n);
+    return numbers;
+}
+
+std::vector<int> join(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<int> kSecondPanelButtons = join(range(1016, 1020), range(1024, 1032));
+
+const FormControls kForms[] = {
+    {101, kSecondPanelButtons, {1021, 1022}, {1023}},
+    {102, kSecondPanelButtons, {1021, 1022}, {1023}},
+    {103, range(1033, 1044), {1045, 1046}, {}},
+    {104, range(1033, 1044), {1045, 1046}, {}},
+    {125, {1}, {}, {1157, 1158}},
+    {136, {1, 2, 1149, 1153, 1154}, {}, {}},
+    {120, {1, 2}, {}, {}},
+    {121, {}, {}, {}},
+};
+
+class ShippedForms : public ::testing::TestWithParam<const char*> {
+  protected:
+    knt::ResourceLibrary resources =
+        knt::ResourceLibrary::load(knt_test::suite_dir() + "/" + GetParam() + "/motiond.so");
+    void SetUp() override {
+        ASSERT_TRUE(forms_test::desktop()->application);
+        ASSERT_TRUE(resources);
+    }
+    // Every text a form or menu shows came from the library: none is left empty by a "#n"
+    // the library lacks.
+    void expect_texts(QWidget* form) {
+        for (auto* button : form->findChildren<QAbstractButton*>())
+            EXPECT_FALSE(button->text().isEmpty()) << button->objectName().toStdString();
+        for (auto* widget : form->findChildren<QWidget*>())
+            EXPECT_FALSE(widget->toolTip().startsWith('#'));
+        EXPECT_FALSE(form->windowTitle().isEmpty());
+    }
+};
+
+TEST_P(ShippedForms, EveryFormLoadsWithTheControlsTheLayerUses) {
+    for (const FormControls& expected : kForms) {
+        SCOPED_TRACE(expected.form);
+        std::unique_ptr<QWidget> form(knt::load_form(resources, expected.form));
+        ASSERT_TRUE(form);
+        for (int n : expected.buttons) EXPECT_TRUE(knt::control<QPushButton>(form.get(), n)) << n;
+        for (int n : expected.switches) EXPECT_TRUE(knt::control<QCheckBox>(form.get(), n)) << n;
+        for (int n : expected.labels) EXPECT_TRUE(knt::control<QLabel>(form.get(), n)) << n;
+        expect_texts(form.get());
+    }
+    std::unique_ptr<QWidget> keys(knt::load_form(resources, 136));
+    EXPECT_TRUE(knt::control<QLineEdit>(keys.get(), 1151));
+    EXPECT_TRUE(knt::control<QPlainTextEdit>(keys.get(), 1152));
+    std::unique_ptr<QWidget> save(knt::load_form(resources, 120));
+    EXPECT_TRUE(knt::control<QLineEdit>(save.get(), 1155));
+    std::unique_ptr<QWidget> about(knt::load_form(resources, 125));
+    EXPECT_EQ(knt::control<QLabel>(about.get(), 1158)->text(), "Kinetra  UI v1.0");
+}
+
+// The panels of the two hands hold the same buttons, the columns mirrored.
+TEST_P(ShippedForms, HandedPanelsMirrorEachOther) {
+    struct Pair {
+        int left, right, position0, position2;
+    };
+    for (Pair pair : {Pair{103, 104, 1033, 1035}, Pair{101, 102, 1024, 1026}}) {
+        std::unique_ptr<QWidget> left(knt::load_form(resources, pair.left));
+        std::unique_ptr<QWidget> right(knt::load_form(resources, pair.right));
+        ASSERT_TRUE(left && right);
+        for (QWidget* form : {left.get(), right.get()}) {
+            form->adjustSize();
+            form->layout()->activate();
+        }
+        auto x = [](QWidget* form, int n) { return knt::control<QPushButton>(form, n)->x(); };
+        EXPECT_LT(x(right.get(), pair.position0), x(right.get(), pair.position2));
+        EXPECT_GT(x(left.get(), pair.position0), x(left.get(), pair.position2));
+    }
+}
+
+TEST_P(ShippedForms, TrayMenuOffersShowOrHideWithHelpAboutAndStop) {
+    struct Case {
+        int submenu;
+        std::vector<int> commands;  // 0 marks the separator
+    };
+    for (const Case& c :
+         {Case{0, {32773, 32774, 32771, 0, 32772}}, Case{1, {32775, 32774, 32771, 0, 32772}}}) {
+        std::unique_ptr<QMenu> menu(knt::load_menu(resources, 122, c.submenu));
+        ASSERT_TRUE(menu) << c.submenu;
+        std::vector<int> commands;
+        for (QAction* action : menu->actions()) {
+            commands.push_back(action->isSeparator() ? 0 : action->data().toInt());
+            EXPECT_TRUE(action->isSeparator() || !action->text().isEmpty());
+        }
+        EXPECT_EQ(commands, c.commands) << c.submenu;
+    }
+    EXPECT_FALSE(knt::load_menu(resources, 122, 2));
+}
+
+TEST_P(ShippedForms, IconIsThirtyTwoPixelsSquare) {
+    QIcon icon = knt::load_icon(resources, 124);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes().value(0), QSize(32, 32));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ShippedForms, ::testing::Values("en_us", "de_de", "fr_fr"));
+
+}  // namespace
