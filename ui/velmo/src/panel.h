@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QString>
-#include <array>
 
 class QAbstractButton;
 class QCheckBox;
@@ -39,8 +38,8 @@ class Panel : public QObject {
     VelmoApp& app_;
     int index_;
     QWidget* form_;
-    std::array<QAbstractButton*, 12> buttons_{};
-    std::array<bool, 12> pressed_{};
+    QAbstractButton* buttons_[12] = {};
+    bool pressed_[12] = {};
     QCheckBox* keep_ = nullptr;
     QCheckBox* shift_ = nullptr;
     QLabel* status_ = nullptr;

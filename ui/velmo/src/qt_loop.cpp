@@ -6,7 +6,6 @@
 // the wait wakes at most every 50 ms to let Qt process its events.
 #include "qt_loop.h"
 
-#include <X11/Xlib.h>
 #include <glib.h>
 
 #include <QAbstractEventDispatcher>
@@ -14,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "display_check.h"
 #include "plat/wait_hook.h"
 
 namespace velmo {
@@ -73,15 +73,6 @@ void timed_complete(std::span<const pollfd>, bool run) {
 
 constexpr plat::WaitHook kGlibHook{glib_prepare, glib_complete};
 constexpr plat::WaitHook kTimedHook{timed_prepare, timed_complete};
-
-bool display_usable() {
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return false;
-    Display* display = XOpenDisplay(name);
-    if (!display) return false;
-    XCloseDisplay(display);
-    return true;
-}
 
 }  // namespace
 

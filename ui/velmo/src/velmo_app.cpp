@@ -212,7 +212,8 @@ void VelmoApp::change_application(const std::string& exe) {
 }
 
 bool VelmoApp::panels_exist() const {
-    return std::all_of(panels_.begin(), panels_.end(), [](const auto& p) { return p != nullptr; });
+    return std::all_of(std::begin(panels_), std::end(panels_),
+                       [](const auto& p) { return p != nullptr; });
 }
 
 int VelmoApp::built_index(int index) const {
@@ -223,9 +224,9 @@ int VelmoApp::built_index(int index) const {
 bool VelmoApp::is_foreground() {
     const Panel* panel = panels_[built_index(selected_)].get();
     if (!panel || !panel->window()->isVisible()) return false;
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return plat::is_foreground_x_window(panel->window()->winId());
-    return panel->window()->isActiveWindow();
+    // Without a display (offscreen panels) no panel is ever in front of an application.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    return plat::is_foreground_x_window(panel->window()->winId());
 }
 
 bool VelmoApp::create_panels() {
@@ -390,7 +391,8 @@ std::string VelmoApp::button_label(int map) const {
     const TlConfig& c = store.current;
     if (state_.section < 0 || state_.section >= kSections || map < 0 || map >= kButtonMaps)
         return resource_text(kTextNoAssignment);
-    const TlButtonMap& m = c.section[state_.section].buttonMap[TL_USER][map];
+    const TlButtonMap& m =
+        c.section[static_cast<std::size_t>(state_.section)].buttonMap[TL_USER][map];
     const auto index = static_cast<std::size_t>(m.index);
     if (m.kind == TL_KIND_NUMBER && index < c.buttonNumbers.size())
         return c.buttonNumbers[index].label;
@@ -400,7 +402,7 @@ std::string VelmoApp::button_label(int map) const {
     return resource_text(kTextNoAssignment);
 }
 
-QString VelmoApp::button_tooltip(int position) const {
+QString VelmoApp::button_tooltip(int position) {
     const int shift = filter_.mapper().shift;
     const std::string label = button_label(position + (shift != 0 ? kMappedButtons : 0));
     if (shift == 0) return QString::fromStdString(label);

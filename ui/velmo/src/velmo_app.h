@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QObject>
 #include <QWidget>
-#include <array>
 #include <memory>
 #include <string>
 
@@ -55,7 +54,7 @@ class VelmoApp : public QObject, public TlEffects {
     void tray_command(int command);
     void open_help();
     void reset_status();
-    QString button_tooltip(int position) const;
+    QString button_tooltip(int position);
     std::string resource_text(int number) const;
     const QIcon& icon() const { return icon_; }
     const knt::ResourceLibrary& resources() const { return resources_; }
@@ -105,8 +104,8 @@ class VelmoApp : public QObject, public TlEffects {
     TlEventFilter filter_;
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<QWidget> about_;
-    std::array<std::unique_ptr<Panel>, kBuiltPanels> panels_;
-    std::array<bool, 12> pressed_{};
+    std::unique_ptr<Panel> panels_[kBuiltPanels];
+    bool pressed_[kMappedButtons] = {};
     int selected_ = 1;
     bool shown_ = false;
     bool keepOnTop_ = true;
