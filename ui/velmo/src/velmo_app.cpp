@@ -51,11 +51,9 @@ std::string dir_of(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// The suite's folder: the one above the layer's own "Velmo" folder, which is where the server
-// runs from in the build tree and in an installed suite.
+// The suite's folder: the server's own, where the locale folders are.
 std::string suite_dir() {
-    static const int anchor = 0;
-    return dir_of(dir_of(plat::module_path(&anchor)));
+    return dir_of(plat::executable_path());
 }
 
 std::string locale_tag() {
