@@ -7,11 +7,12 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "knt/forms.h"
 #include "knt/text_format.h"
 #include "panel.h"
-#include "plat/atomic_file.h"
 #include "plat/desktop.h"
 #include "plat/keyboard.h"
 #include "plat/library.h"
@@ -369,7 +370,8 @@ void VelmoApp::open_help() {
     for (std::string& d : knt::locale_dirs_for_language(dir, tag)) dirs.push_back(std::move(d));
     for (const std::string& d : dirs) {
         const std::string path = d + "/" + page;
-        if (plat::read_regular_file(path, 0, nullptr, nullptr) != plat::FileStatus::not_found) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) {
             plat::shell_open(path);
             return;
         }
