@@ -134,15 +134,20 @@ Start start_protocol(Layer& l) {
         return Start::failed;
     }
     mapx::RequestArea& area = l.request_area();
-    if (mapx::load(area.stamp) != 0) {
+    const std::uint32_t previous = mapx::load(area.stamp);
+    if (previous != 0) {
         l.log("mapxport: Found the stamp of a driver that ended; serving in its place\n");
         drain(l.driverPoke);
         drain(l.host.clientPoke);
     }
-    const auto now = static_cast<std::uint32_t>(std::time(nullptr));
+    // Clients tell a new driver by its stamp, so it differs from the one it replaces even when
+    // the old driver died within the same second; 0 means no driver.
+    auto stamp = static_cast<std::uint32_t>(std::time(nullptr));
+    if (stamp == previous) ++stamp;
+    if (stamp == 0) stamp = previous == 1 ? 2u : 1u;
     mapx::store(area.code, 0);
     mapx::store(area.length, 0u);
-    mapx::store(area.stamp, now != 0 ? now : 1u);
+    mapx::store(area.stamp, stamp);
     return Start::serving;
 }
 
