@@ -9,7 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 out=$root/docs/screenshots
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-nice ninja -C "$build" -j2 >/dev/null
+nice ninja -C "$build" -j2 velmo_shots knt_window_shot motiond devsim evtprobe kntmon velmo \
+  mapxport mxappdll novadev classicdev regstore procnamer motiond_en_us evtprobe_en_us >/dev/null
 
 tmp=$(mktemp -d)
 pids=()

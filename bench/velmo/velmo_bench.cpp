@@ -1,11 +1,9 @@
 // Device-to-transport latency of motiond with the real UI layer, measured from outside as
 // the server benchmark does (a motion packet written to the line until the test transport's
 // UdTransSendEvent runs), under a private X server:
-// - Panels: the layer's panels shown (the application asks for them when it connects);
-// - NoPanels: the same with the panels hidden;
-// - Floor: a bare relay doing the same hand-overs (a pseudo-terminal read, a FIFO write, the
-//   reader's wake-up) without the driver.
-// Each prints its median; the README compares them.
+// the layer's panels shown (the application asks for them), the same with them hidden, and
+// the floor: a bare relay doing the same hand-overs (a pseudo-terminal read, a pipe write, the
+// reader's wake-up) without the driver. It prints the three medians and their ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -105,7 +103,7 @@ struct Driver {
     std::unique_ptr<server_test::OwnWindow> app;
     std::unique_ptr<knt_test::Process> process;
 
-    explicit Driver(bool panels) {
+    Driver() {
         display();
         ::mkfifo(fifo.c_str(), 0600);
         stamps = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
@@ -119,7 +117,7 @@ struct Driver {
         server.wait_for_server();
         app = std::make_unique<server_test::OwnWindow>();
         const std::string window = std::to_string(app->id());
-        server.command(10, "open " + window + " 1 bench " + (panels ? "-1" : "0"));
+        server.command(10, "open " + window + " 1 bench");
         server.command(10, "grab " + window + " 1");
         for (int round = 0; round < 6; ++round) server.command(10, "send 6 0 0 0 0 0 0 0");
         drain();
@@ -136,90 +134,90 @@ struct Driver {
     }
 };
 
-void record(benchmark::State& state, std::vector<double>& micros) {
-    if (micros.empty()) return;
-    std::sort(micros.begin(), micros.end());
-    state.counters["median_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+double median(std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void latency(benchmark::State& state, bool panels) {
-    Driver driver(panels);
-    std::vector<double> micros;
+// A bare relay doing the driver's hand-overs: it waits on the line, reads the packet and writes
+// the clock into a pipe that the measuring side reads.
+class Relay {
+  public:
+    Relay() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ::grantpt(master_);
+        ::unlockpt(master_);
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw{};
+        ::tcgetattr(slave_, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave_, TCSANOW, &raw);
+        [[maybe_unused]] int ok = ::pipe2(pipe_, O_CLOEXEC);
+        thread_ = std::thread([this] {
+            char buffer[256];
+            while (!stop_) {
+                pollfd pfd{slave_, POLLIN, 0};
+                if (::poll(&pfd, 1, 50) <= 0) continue;
+                if (::read(slave_, buffer, sizeof buffer) <= 0) continue;
+                const std::int64_t ns = now_ns();
+                [[maybe_unused]] auto n = ::write(pipe_[1], &ns, sizeof ns);
+            }
+        });
+    }
+    ~Relay() {
+        stop_ = true;
+        thread_.join();
+        for (int fd : {pipe_[0], pipe_[1], slave_, master_}) ::close(fd);
+    }
+    void write(const std::string& bytes) {
+        [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
+    }
+    int stamps() const { return pipe_[0]; }
+
+  private:
+    int master_ = -1, slave_ = -1, pipe_[2] = {-1, -1};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The three cases take turns in blocks, so that the machine's other load falls on all alike:
+// the floor, the driver with its panels hidden, the same driver with its panels shown.
+void Latency(benchmark::State& state) {
+    Driver driver;
+    Relay relay;
+    const std::string window = std::to_string(driver.app->id());
+    std::vector<double> micros[3];
+    constexpr int kBlock = 50;
     int tick = 0;
     for (auto _ : state) {
+        const int which = (tick / kBlock) % 3;
+        if (tick % kBlock == 0 && which > 0) {
+            driver.server.command(10, "mode " + window + (which == 2 ? " -1" : " 0"));
+            driver.drain();
+        }
         const int axes[6] = {2000 + (tick++ % 50), 0, 0, 0, 0, 1};
         const std::string packet = devsim::motion_packet(axes, 16);
         const std::int64_t start = now_ns();
-        driver.device->write(packet);
-        auto stamp = read_stamp(driver.stamps);
+        if (which == 0)
+            relay.write(packet);
+        else
+            driver.device->write(packet);
+        auto stamp = read_stamp(which == 0 ? relay.stamps() : driver.stamps);
         if (!stamp) {
-            state.SkipWithError("no event reached the transport");
+            state.SkipWithError("no event arrived");
             break;
         }
-        micros.push_back(static_cast<double>(*stamp - start) / 1000.0);
+        micros[which].push_back(static_cast<double>(*stamp - start) / 1000.0);
         state.SetIterationTime(static_cast<double>(*stamp - start) / 1e9);
     }
-    record(state, micros);
+    const double floor = median(micros[0]), hidden = median(micros[1]), shown = median(micros[2]);
+    state.counters["floor_median_us"] = floor;
+    state.counters["hidden_median_us"] = hidden;
+    state.counters["shown_median_us"] = shown;
+    state.counters["shown_over_hidden"] = hidden > 0 ? shown / hidden : 0;
+    state.counters["shown_over_floor"] = floor > 0 ? shown / floor : 0;
 }
 
-void Panels(benchmark::State& state) {
-    latency(state, true);
-}
-void NoPanels(benchmark::State& state) {
-    latency(state, false);
-}
-
-// The same hand-overs without the driver: a relay thread waits on the line, reads the packet
-// and writes the clock into a FIFO, which the measuring side reads.
-void Floor(benchmark::State& state) {
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ::grantpt(master);
-    ::unlockpt(master);
-    int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios raw{};
-    ::tcgetattr(slave, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(slave, TCSANOW, &raw);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    std::atomic<bool> stop{false};
-    std::thread relay([&] {
-        char buffer[256];
-        while (!stop) {
-            pollfd pfd{slave, POLLIN, 0};
-            if (::poll(&pfd, 1, 50) <= 0) continue;
-            if (::read(slave, buffer, sizeof buffer) <= 0) continue;
-            const std::int64_t ns = now_ns();
-            [[maybe_unused]] auto n = ::write(fds[1], &ns, sizeof ns);
-        }
-    });
-    std::vector<double> micros;
-    int tick = 0;
-    for (auto _ : state) {
-        const int axes[6] = {2000 + (tick++ % 50), 0, 0, 0, 0, 1};
-        const std::string packet = devsim::motion_packet(axes, 16);
-        const std::int64_t start = now_ns();
-        [[maybe_unused]] auto n = ::write(master, packet.data(), packet.size());
-        auto stamp = read_stamp(fds[0]);
-        if (!stamp) {
-            state.SkipWithError("the relay did not answer");
-            break;
-        }
-        micros.push_back(static_cast<double>(*stamp - start) / 1000.0);
-        state.SetIterationTime(static_cast<double>(*stamp - start) / 1e9);
-    }
-    stop = true;
-    relay.join();
-    ::close(fds[0]);
-    ::close(fds[1]);
-    ::close(slave);
-    ::close(master);
-    record(state, micros);
-}
-
-BENCHMARK(Floor)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(NoPanels)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Panels)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Latency)->UseManualTime()->Iterations(6000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
