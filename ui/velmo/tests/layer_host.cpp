@@ -37,7 +37,9 @@ std::int32_t send_event(KntEvent* event) {
 void shutdown() {
     ++Host::get().shutdowns;
 }
-void set_flags(std::int32_t*) {}
+void set_flags(std::int32_t* rate) {
+    Host::get().rate = *rate;
+}
 
 const UdCtlTable kTable{nullptr, nullptr,  beep,    device_info, nullptr,  nullptr,  nullptr,
                         rezero,  log_line, nullptr, send_event,  shutdown, set_flags};
@@ -94,10 +96,16 @@ bool Host::logged(const std::string& part) const {
     return false;
 }
 
+std::size_t Host::log_count(const std::string& part) const {
+    std::size_t n = 0;
+    for (const std::string& line : log) n += line.find(part) != std::string::npos;
+    return n;
+}
+
 void Host::clear() {
     log.clear();
     sent.clear();
-    beeps = rezeros = shutdowns = 0;
+    beeps = rezeros = shutdowns = rate = 0;
 }
 
 Layer& Layer::get() {

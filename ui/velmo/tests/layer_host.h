@@ -21,11 +21,13 @@ struct Host {
     int beeps = 0;
     int rezeros = 0;
     int shutdowns = 0;
+    int rate = 0;  // the last event rate passed to the server
     UdDeviceInfo device{};
 
     static Host& get();
     const UdCtlTable* table() const;
     bool logged(const std::string& part) const;
+    std::size_t log_count(const std::string& part) const;
     void clear();
 };
 

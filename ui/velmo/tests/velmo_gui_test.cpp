@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QWidget>
+#include <cstdio>
 
 #include "knt/forms.h"
 #include "knt_test/isolated_env.h"
@@ -226,6 +227,36 @@ TEST_F(Gui, StoredPositionsArePulledBackInsideTheDesktop) {
     ASSERT_EQ(UdInitGetWndCoordinate(2, &x, &y), 0);
     EXPECT_EQ(x, 40);
     EXPECT_EQ(y, 30);
+}
+
+TEST_F(Gui, StartsOnceAndReadsItsOptions) {
+    ASSERT_NO_FATAL_FAILURE(start("motiond -Eps 5 -NoBeep -right -LEFT"));
+    EXPECT_EQ(Host::get().rate, 10);  // limited to 10..60
+    EXPECT_TRUE(
+        Host::get().logged("Velmo->VelmoInit: UI Beeping disabled by command line -nobeep\n"));
+    EXPECT_TRUE(Host::get().logged("by command line -left\n"));
+    const char* text = "";
+    std::int32_t reserved = 0;
+    EXPECT_EQ(Layer::get().init(Host::get().table(), nullptr, &text, &reserved), UD_ERROR);
+    EXPECT_TRUE(Host::get().logged("Velmo->VelmoInit: UI already initialized."));
+    control<QCheckBox>(1, 1021)->click();
+    control<QCheckBox>(1, 1021)->click();  // keep-on-top on again: no beep with -nobeep
+    EXPECT_EQ(Host::get().beeps, 0);
+}
+
+TEST_F(Gui, AnApplicationChangeReadsTheProfileOnceAndAClosedOneAlways) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    UdAppHandle app{};
+    std::snprintf(app.request.exeName, sizeof app.request.exeName, "%s", "solidview");
+    Layer::get().setAppHdl(&app);
+    Layer::get().setAppHdl(&app);
+    EXPECT_EQ(Host::get().log_count("Velmo->VelmoSetAppHdl: SOLIDVIEW uses profile solidview.scg"),
+              1u);
+    Layer::get().closeAppHdl(&app);
+    Layer::get().closeAppHdl(&app);
+    EXPECT_EQ(Host::get().log_count("Velmo->VelmoSetAppHdl: unknown uses profile any.scg"), 2u);
+    Layer::get().setAppHdl(nullptr);  // no application: "unknown" again, nothing re-read
+    EXPECT_EQ(Host::get().log_count("Velmo->VelmoSetAppHdl: unknown uses profile any.scg"), 2u);
 }
 
 }  // namespace
