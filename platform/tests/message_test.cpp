@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -257,14 +258,23 @@ TEST_F(Messages, TimersFireRepeatedlyWithOneQueuedAtATime) {
         EXPECT_EQ(m->window, w);
         EXPECT_EQ(m->wparam, 7u);
     }
-    // Let several intervals pass: still only one timer message is waiting.
-    plat::Handle never = plat::create_event(true, false);
-    plat::wait_for_handle(never, 50);
-    plat::close_handle(never);
+    // Let several intervals pass: still only one timer message is waiting. On a busy machine
+    // the next interval may end between the two looks; then the check proves nothing and is
+    // made again.
     plat::Message m;
-    ASSERT_TRUE(plat::peek_message(m));
-    EXPECT_EQ(m.message, plat::msg::timer);
-    EXPECT_FALSE(plat::peek_message(m));
+    bool checked = false;
+    for (int attempt = 0; attempt < 200 && !checked; ++attempt) {
+        EXPECT_EQ(plat::wait_for_handles({}, 50).status, plat::WaitStatus::timeout);
+        const auto first_look = std::chrono::steady_clock::now();
+        ASSERT_TRUE(plat::peek_message(m));
+        EXPECT_EQ(m.message, plat::msg::timer);
+        const bool another = plat::peek_message(m);
+        if (std::chrono::steady_clock::now() - first_look >= std::chrono::milliseconds(5))
+            continue;
+        EXPECT_FALSE(another);
+        checked = true;
+    }
+    EXPECT_TRUE(checked);
     EXPECT_TRUE(plat::kill_timer(w, 7));
     EXPECT_FALSE(plat::kill_timer(w, 7));
     EXPECT_EQ(plat::wait_for_handles({}, 50, true).status, plat::WaitStatus::timeout);
