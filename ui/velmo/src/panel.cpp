@@ -44,6 +44,7 @@ constexpr PanelControls kControls[kBuiltPanels] = {
 
 Panel::Panel(VelmoApp& app, int index, QWidget* form) : app_(app), index_(index), form_(form) {
     const PanelControls& c = kControls[index];
+    form_->setProperty("form", form_->objectName());  // which form it was built from
     form_->setObjectName(QStringLiteral("velmo_panel_%1").arg(index));
     form_->setWindowIcon(app_.icon());
     form_->installEventFilter(this);

@@ -259,6 +259,22 @@ TEST_F(Gui, AnApplicationChangeReadsTheProfileOnceAndAClosedOneAlways) {
     EXPECT_EQ(Host::get().log_count("Velmo->VelmoSetAppHdl: unknown uses profile any.scg"), 2u);
 }
 
+TEST_F(Gui, AnOrientationChangeRebuildsThePanelsForTheOtherHand) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    Layer::get().setMode(-1);
+    EXPECT_FALSE(panel(1)->property("form").toString().contains("Left"));
+    KntEvent turn{};
+    turn.type = MX_ORIENTATION_EVENT;
+    knt_set_event_orientation(turn, 0);
+    EXPECT_EQ(Layer::get().filter(&turn), UD_SKIP_EVENT);
+    EXPECT_EQ(Host::get().log_count("Velmo->SetOrientation: Windows Created.\n"), 2u);
+    ASSERT_NE(panel(1), nullptr);
+    EXPECT_TRUE(panel(1)->property("form").toString().contains("Left"));
+    EXPECT_TRUE(serve_until([] { return panel(1)->isVisible(); }));  // still shown
+    knt_set_event_orientation(turn, 5);
+    EXPECT_EQ(Layer::get().filter(&turn), UD_UNSUPPORTED);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
