@@ -13,6 +13,7 @@
 // Last: Xlib's macros would clash with the test framework.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -66,7 +67,10 @@ struct Foreground : ::testing::Test {
         fs::create_directories(en + "/profiles/default");
         fs::create_symlink(knt_test::suite_dir() + "/en_us/motiond.so", en + "/motiond.so");
         std::ofstream(en + "/profiles/default/any.scg") << profile("Any", "*.*");
-        std::ofstream(en + "/profiles/default/alpha.scg") << profile("Alpha", "appalpha");
+        std::ofstream(en + "/profiles/default/alpha.scg")
+            << profile("Alpha", "appalpha")
+            << "[TUNING]\nBUTTON_NUMBERS = { { N_APP_1, \"Button 1\", 1 } }\n"
+               "[1400VXT]\nBUTTON_1_USER = { N_APP_1, HOLD }\n";
         std::ofstream(en + "/profiles/default/beta.scg") << profile("Beta", "appbeta");
         fs::create_symlink(knt_test::suite_dir() + "/Velmo/velmo.so",
                            server.dir() + "/Velmo/velmo.so");
@@ -98,6 +102,61 @@ struct Foreground : ::testing::Test {
         });
     }
 };
+
+// The top-level window titled `title` that is shown, or 0.
+Window find_shown(Display* display, Window parent, const char* title) {
+    Window root = 0, up = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        char* name = nullptr;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && XFetchName(display, children[i], &name) && name) {
+            if (std::string(name) == title) found = children[i];
+            XFree(name);
+        }
+        if (!found) found = find_shown(display, children[i], title);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+TEST_F(Foreground, APanelClickIsServedWhileTheServerWaits) {
+    App alpha(env.root(), "appalpha");
+    ASSERT_TRUE(alpha.ok());
+    ASSERT_EQ(server.command(10, "open " + alpha.window() + " 1 alpha"), UD_OK);
+    activate(alpha.x_window());
+    ASSERT_TRUE(switched_to("APPALPHA", "alpha.scg")) << server.log();
+    ASSERT_EQ(server.command(10, "mode " + alpha.window() + " -1"), UD_OK);  // the panels
+    Window panel = 0;
+    ASSERT_TRUE(knt_test::wait_until(
+        [&] { return (panel = find_shown(display, DefaultRootWindow(display), "Kinetra")) != 0; }));
+    // Device button 1 sits in the second panel's top-left corner; the profile makes it the
+    // application's button 1. The click reaches the layer only if Qt is served while the
+    // server waits, and the layer's press and release reach the application.
+    const std::size_t mark = server.record().size();
+    int x = 0, y = 0;
+    Window child = 0;
+    ASSERT_TRUE(
+        XTranslateCoordinates(display, panel, DefaultRootWindow(display), 28, 24, &x, &y, &child));
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    const std::string press = "trans10.so send alpha type 1 buttons 0 2 2 0 ";
+    const std::string release = "trans10.so send alpha type 1 buttons 2 0 0 2 ";
+    EXPECT_TRUE(knt_test::wait_until([&] {
+        const auto lines = server.record();
+        bool pressed = false;
+        for (std::size_t i = mark; i < lines.size(); ++i) {
+            if (lines[i].starts_with(press)) pressed = true;
+            if (pressed && lines[i].starts_with(release)) return true;
+        }
+        return false;
+    })) << ::testing::PrintToString(server.record());
+}
 
 TEST_F(Foreground, EachApplicationInFrontGetsTheProfileOfItsExecutable) {
     App alpha(env.root(), "appalpha"), beta(env.root(), "appbeta");
