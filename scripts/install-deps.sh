@@ -2,10 +2,10 @@
 # Installs the Debian packages the suite builds and tests with (skipped when all are there).
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ ccache pkg-config clang libclang-rt-14-dev
+  cmake ninja-build g++ ccache pkg-config clang libclang-rt-14-dev clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev
-  libx11-dev libxtst-dev libxres-dev xvfb xauth x11-utils
+  libx11-dev libxtst-dev libxres-dev xvfb xauth x11-utils libglib2.0-dev
   qt6-tools-dev
   python3-ezdxf libdxflib-dev
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, then builds and runs every test: the unit tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target, and
-# finally the whole suite (unit, end-to-end and display tests) in the release build.
+# Installs what is needed, checks the code style (first, to fail fast), then builds and runs
+# every test: the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, a
+# short run of every fuzz target, and finally the whole suite (unit, end-to-end and display
+# tests) in the release build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -10,6 +11,9 @@ jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 # Paths relative to the checkout, so that a clone in another folder reuses the cache.
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+
+echo "== style (clang-format-14, the repository's .clang-format)"
+git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run --Werror
 
 echo "== sanitizer build (unit tests)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKNT_SANITIZE=ON -DKNT_GUI=OFF -DKNT_BENCH=OFF >/dev/null

@@ -6,15 +6,14 @@
 #include <cerrno>
 #include <memory>
 
+#include "ascii.h"
 #include "plat/handle.h"
 
 namespace plat {
 namespace {
 
 char fold(char c, MatchCase match_case) {
-    if (match_case == MatchCase::insensitive && c >= 'A' && c <= 'Z')
-        return static_cast<char>(c - 'A' + 'a');
-    return c;
+    return match_case == MatchCase::insensitive ? detail::ascii_lower(c) : c;
 }
 
 }  // namespace

@@ -9,12 +9,18 @@ namespace plat::detail {
 
 // What a handle stands for. A handle is signalled while its descriptor is readable.
 class WaitObject {
-public:
+  public:
     virtual ~WaitObject() = default;
     virtual int fd() const = 0;
     // Called when a wait finds the descriptor readable: takes the object for this waiter
     // (an auto-reset event, a semaphore count). False when another waiter took it first.
     virtual bool claim() { return true; }
+    // For objects whose state lives in shared memory, where the descriptor only wakes
+    // sleepers: whether the object is signalled without its descriptor being readable, and
+    // the bracket around a wait that may sleep on the descriptor (`woken`: it became readable).
+    virtual bool signalled() const { return false; }
+    virtual void begin_sleep() {}
+    virtual void end_sleep(bool /*woken*/) {}
 };
 
 // A new id, never reused while the process lives; kNoHandle when the table is full.

@@ -1,10 +1,6 @@
 #include "plat/msgbox.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "plat/handle.h"
+#include "plat/process.h"
+#include "plat/wait.h"
 #include "unique_fd.h"
-
-extern char** environ;
 
 namespace plat {
 namespace {
@@ -27,22 +24,30 @@ MsgBoxHandler g_handler;
 
 std::vector<MsgBoxAnswer> answers(MsgBoxButtons buttons) {
     switch (buttons) {
-        case MsgBoxButtons::ok_cancel: return {MsgBoxAnswer::ok, MsgBoxAnswer::cancel};
-        case MsgBoxButtons::yes_no: return {MsgBoxAnswer::yes, MsgBoxAnswer::no};
+        case MsgBoxButtons::ok_cancel:
+            return {MsgBoxAnswer::ok, MsgBoxAnswer::cancel};
+        case MsgBoxButtons::yes_no:
+            return {MsgBoxAnswer::yes, MsgBoxAnswer::no};
         case MsgBoxButtons::yes_no_cancel:
             return {MsgBoxAnswer::yes, MsgBoxAnswer::no, MsgBoxAnswer::cancel};
-        case MsgBoxButtons::ok: break;
+        case MsgBoxButtons::ok:
+            break;
     }
     return {MsgBoxAnswer::ok};
 }
 
 const char* icon_name(MsgBoxIcon icon) {
     switch (icon) {
-        case MsgBoxIcon::information: return "information";
-        case MsgBoxIcon::warning: return "warning";
-        case MsgBoxIcon::error: return "error";
-        case MsgBoxIcon::question: return "question";
-        case MsgBoxIcon::none: break;
+        case MsgBoxIcon::information:
+            return "information";
+        case MsgBoxIcon::warning:
+            return "warning";
+        case MsgBoxIcon::error:
+            return "error";
+        case MsgBoxIcon::question:
+            return "question";
+        case MsgBoxIcon::none:
+            break;
     }
     return "none";
 }
@@ -50,11 +55,20 @@ const char* icon_name(MsgBoxIcon icon) {
 void escape_into(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
 }
@@ -67,26 +81,16 @@ MsgBoxAnswer dismissed(const MsgBox& box) {
     return default_answer(box);
 }
 
-bool on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path ? path : "/usr/bin:/bin";
-    while (!rest.empty()) {
-        auto colon = rest.find(':');
-        std::string dir(rest.substr(0, colon));
-        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
 struct RunResult {
     int exit_code;
     std::string output;
 };
 
-// Runs a program without a shell, with `input` on its standard input; nullopt when it could
-// not be started or ended by a signal.
+// Runs a desktop helper without a shell, with `input` on its standard input; nullopt when it
+// could not be started.
 std::optional<RunResult> run(const std::vector<std::string>& args, std::string_view input) {
+    const std::string program = find_program(args.front());
+    if (program.empty()) return std::nullopt;
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -95,22 +99,15 @@ std::optional<RunResult> run(const std::vector<std::string>& args, std::string_v
         return std::nullopt;
     }
     detail::UniqueFd in_read(in[0]), in_write(in[1]), out_read(out[0]), out_write(out[1]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in_read.get(), 0);
-    posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return std::nullopt;
+    const Handle process =
+        spawn_process(program, std::vector<std::string>(args.begin() + 1, args.end()),
+                      {.input_fd = in_read.get(), .output_fd = out_write.get()});
+    if (process == kNoHandle) return std::nullopt;
     in_read.reset();
     out_write.reset();
     if (!input.empty() &&
         ::write(in_write.get(), input.data(), input.size()) != static_cast<ssize_t>(input.size()))
-        std::fprintf(stderr, "kntplatform: %s did not take the whole text\n", argv[0]);
+        std::fprintf(stderr, "kntplatform: %s did not take the whole text\n", program.c_str());
     in_write.reset();
     RunResult result{0, {}};
     char buffer[256];
@@ -119,11 +116,10 @@ std::optional<RunResult> run(const std::vector<std::string>& args, std::string_v
         if (n < 0) break;
         result.output.append(buffer, static_cast<std::size_t>(n));
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status)) return std::nullopt;
-    result.exit_code = WEXITSTATUS(status);
+    const std::optional<int> code = wait_for_process(process, kInfinite);
+    close_handle(process);
+    if (!code) return std::nullopt;
+    result.exit_code = *code;
     return result;
 }
 
@@ -161,10 +157,10 @@ std::optional<MsgBoxAnswer> xmessage(const MsgBox& box) {
     int def = box.default_button >= 0 && static_cast<std::size_t>(box.default_button) < list.size()
                   ? box.default_button
                   : 0;
-    auto result = run({"xmessage", "-center", "-title", std::string(box.caption), "-buttons",
-                       buttons, "-default", kLabels[static_cast<int>(list[static_cast<std::size_t>(def)])],
-                       "-file", "-"},
-                      box.text);
+    auto result = run(
+        {"xmessage", "-center", "-title", std::string(box.caption), "-buttons", buttons, "-default",
+         kLabels[static_cast<int>(list[static_cast<std::size_t>(def)])], "-file", "-"},
+        box.text);
     if (!result) return std::nullopt;
     int index = result->exit_code - 101;
     if (index >= 0 && static_cast<std::size_t>(index) < list.size())
@@ -216,8 +212,8 @@ MsgBoxAnswer message_box(const MsgBox& box) {
     if (handler) return handler(box);
     if (const char* display = std::getenv("DISPLAY"); display && *display) {
         std::optional<MsgBoxAnswer> answer;
-        if (on_path("zenity")) answer = zenity(box);
-        if (!answer && on_path("xmessage")) answer = xmessage(box);
+        answer = zenity(box);  // each nullopt when its program is missing
+        if (!answer) answer = xmessage(box);
         if (answer) return *answer;
     }
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(box.caption.size()), box.caption.data(),

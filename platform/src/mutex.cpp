@@ -1,91 +1,148 @@
 #include "plat/mutex.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "handle_table.h"
 #include "named_object.h"
+#include "plat/shared_memory.h"
 #include "unique_fd.h"
 
+// A robust, process-shared, recursive pthread mutex in a shared segment of the runtime
+// directory: taking and giving up a free mutex stays in user space. The kernel marks a mutex
+// whose owning thread ended while holding it, and the next taker learns it was abandoned.
 namespace plat {
 namespace {
 
-// One per name and process: flock(2) excludes other processes, `owner` and `count` the other
-// threads of this one (they share the lock file's open description). The file's first byte
-// is marked while the mutex is taken, so the next owner can tell it was abandoned.
+constexpr std::uint32_t kReady = 0x4d545831;  // set once the mutex is initialised
+
+struct SharedState {
+    std::atomic<std::uint32_t> ready;
+    pthread_mutex_t mutex;
+};
+
+bool initialise(SharedState& state) {
+    pthread_mutexattr_t attributes;
+    if (pthread_mutexattr_init(&attributes) != 0) return false;
+    bool ok = pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED) == 0 &&
+              pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST) == 0 &&
+              pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) == 0 &&
+              pthread_mutex_init(&state.mutex, &attributes) == 0;
+    pthread_mutexattr_destroy(&attributes);
+    if (ok) state.ready.store(kReady, std::memory_order_release);
+    return ok;
+}
+
+// The creator initialises the mutex right after making the segment; others wait for that.
+bool wait_ready(const SharedState& state) {
+    for (int waited = 0; waited < 2000; ++waited) {
+        if (state.ready.load(std::memory_order_acquire) == kReady) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Mappings that must stay until the process ends. They stay reachable from here, so they are
+// kept on purpose rather than lost.
+void keep_for_process_life(SharedMemory memory) {
+    static std::mutex guard;
+    static auto* kept = new std::vector<SharedMemory>;
+    std::lock_guard lock(guard);
+    kept->push_back(std::move(memory));
+}
+
+// One per name and process; every handle of the name shares it.
 class NamedLock {
-    static constexpr char kFree = '0';
-    static constexpr char kTaken = '1';
-
   public:
-    explicit NamedLock(detail::UniqueFd fd) : fd_(std::move(fd)), pid_(::getpid()) {}
+    NamedLock(SharedMemory memory, detail::UniqueFd readable)
+        : memory_(std::move(memory)), readable_(std::move(readable)), pid_(::getpid()) {}
+    NamedLock(const NamedLock&) = delete;
+    NamedLock& operator=(const NamedLock&) = delete;
+    ~NamedLock() {
+        // A thread of this process still owns it: the thread's robust list points into the
+        // mapping, which must therefore stay for the rest of the process.
+        if (held_.load() > 0) keep_for_process_life(std::move(memory_));
+    }
 
-    int fd() const { return fd_.get(); }
+    int fd() const { return readable_.get(); }
     pid_t pid() const { return pid_; }
 
-    // acquired/abandoned, or timeout when another owner holds it now; failed on an I/O error.
-    LockResult try_lock() {
-        std::lock_guard guard(mutex_);
-        const auto self = std::this_thread::get_id();
-        if (count_ > 0) {
-            if (owner_ != self) return LockResult::timeout;
-            ++count_;
-            return LockResult::acquired;
+    // timeout_ms 0 tries once; a negative one waits for ever.
+    LockResult lock(int timeout_ms) {
+        pthread_mutex_t* mutex = &state().mutex;
+        int result = 0;
+        if (timeout_ms == 0) {
+            result = pthread_mutex_trylock(mutex);
+        } else if (timeout_ms < 0) {
+            result = pthread_mutex_lock(mutex);
+        } else {
+            timespec deadline{};
+            clock_gettime(CLOCK_MONOTONIC, &deadline);
+            deadline.tv_sec += timeout_ms / 1000;
+            deadline.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
+            if (deadline.tv_nsec >= 1000000000L) {
+                deadline.tv_sec += 1;
+                deadline.tv_nsec -= 1000000000L;
+            }
+            result = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
         }
-        if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK || errno == EINTR) return LockResult::timeout;
-            set_last_error(errno);
-            return LockResult::failed;
+        switch (result) {
+            case 0:
+                ++held_;
+                return LockResult::acquired;
+            case EOWNERDEAD:
+                pthread_mutex_consistent(mutex);
+                ++held_;
+                return LockResult::abandoned;
+            case EBUSY:
+            case ETIMEDOUT:
+                return LockResult::timeout;
+            default:
+                set_last_error(result);
+                return LockResult::failed;
         }
-        char previous = kFree;
-        bool abandoned = ::pread(fd_.get(), &previous, 1, 0) == 1 && previous == kTaken;
-        // Without the mark ownership still works; only abandonment would go unnoticed.
-        (void)!::pwrite(fd_.get(), &kTaken, 1, 0);
-        owner_ = self;
-        count_ = 1;
-        return abandoned ? LockResult::abandoned : LockResult::acquired;
     }
 
     bool unlock() {
-        std::lock_guard guard(mutex_);
-        if (count_ == 0 || owner_ != std::this_thread::get_id()) {
-            set_last_error(EPERM);
+        int result = pthread_mutex_unlock(&state().mutex);
+        if (result != 0) {
+            set_last_error(result);
             return false;
         }
-        if (--count_ == 0) {
-            // A mark left behind only makes the next owner report the mutex abandoned.
-            (void)!::pwrite(fd_.get(), &kFree, 1, 0);
-            ::flock(fd_.get(), LOCK_UN);
-            owner_ = {};
-        }
+        --held_;
         return true;
     }
 
   private:
-    detail::UniqueFd fd_;
+    SharedState& state() { return *static_cast<SharedState*>(memory_.data()); }
+
+    SharedMemory memory_;
+    detail::UniqueFd readable_;  // always readable: what a wait for several handles polls
     pid_t pid_;
-    std::mutex mutex_;
-    std::thread::id owner_;
-    unsigned long count_ = 0;
+    std::atomic<long> held_{0};  // takes by threads of this process
 };
 
 class Mutex final : public detail::WaitObject {
   public:
     explicit Mutex(std::shared_ptr<NamedLock> lock) : lock_(std::move(lock)) {}
-    // The lock file is always readable: each poll round tries the lock once.
+    // A mutex cannot be polled: each round of a wait tries it once.
     int fd() const override { return lock_->fd(); }
     bool claim() override {
-        LockResult result = lock_->try_lock();
+        LockResult result = lock_->lock(0);
         if (result == LockResult::acquired || result == LockResult::abandoned) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no busy loop in the wait
         return false;
@@ -106,30 +163,35 @@ Registry& registry() {
     return *instance;
 }
 
-std::shared_ptr<NamedLock> named_lock(const std::string& path) {
+std::shared_ptr<NamedLock> named_lock(std::string_view name) {
+    std::string path = detail::object_path("mutexmap-", name);
+    if (path.empty()) return nullptr;
     Registry& r = registry();
     std::lock_guard guard(r.mutex);
     auto& slot = r.locks[path];
-    // A forked child must not share its parent's lock description.
+    // A forked child makes its own mapping and descriptors.
     if (auto existing = slot.lock(); existing && existing->pid() == ::getpid()) return existing;
-    detail::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) {
+    auto memory = detail::open_shared("mutexmap-", name, sizeof(SharedState), true);
+    if (!memory) return nullptr;
+    auto& state = *static_cast<SharedState*>(memory->data());
+    if (!(memory->existed() ? wait_ready(state) : initialise(state))) {
+        set_last_error(EAGAIN);
+        return nullptr;
+    }
+    detail::UniqueFd readable(::eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!readable) {
         set_last_error(errno);
         return nullptr;
     }
-    auto lock = std::make_shared<NamedLock>(std::move(fd));
+    auto lock = std::make_shared<NamedLock>(std::move(*memory), std::move(readable));
     slot = lock;
     return lock;
 }
 
-using Clock = std::chrono::steady_clock;
-
 }  // namespace
 
 Handle create_mutex(std::string_view name) {
-    std::string path = detail::object_path("mutex-", name);
-    if (path.empty()) return kNoHandle;
-    auto lock = named_lock(path);
+    auto lock = named_lock(name);
     if (!lock) return kNoHandle;
     return detail::insert_handle(std::make_shared<Mutex>(std::move(lock)));
 }
@@ -140,21 +202,7 @@ LockResult lock_mutex(Handle handle, int timeout_ms) {
         set_last_error(EBADF);
         return LockResult::failed;
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
-    auto pause = std::chrono::microseconds(200);
-    for (;;) {
-        LockResult result = mutex->lock().try_lock();
-        if (result != LockResult::timeout) return result;
-        if (timeout_ms >= 0 && Clock::now() >= deadline) return LockResult::timeout;
-        // flock cannot be polled: retry with a short backoff.
-        auto sleep = pause;
-        if (timeout_ms >= 0)
-            sleep = std::min(sleep, std::chrono::duration_cast<std::chrono::microseconds>(
-                                        deadline - Clock::now()) +
-                                        std::chrono::microseconds(1));
-        std::this_thread::sleep_for(sleep);
-        pause = std::min(pause * 2, std::chrono::microseconds(10000));
-    }
+    return mutex->lock().lock(timeout_ms);
 }
 
 bool unlock_mutex(Handle handle) {

@@ -1,9 +1,11 @@
 #include "plat/process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -87,6 +90,26 @@ class SpawnAttributes {
     posix_spawnattr_t attr_;
 };
 
+class SpawnActions {
+  public:
+    explicit SpawnActions(const SpawnOptions& options) {
+        posix_spawn_file_actions_init(&actions_);
+        if (options.null_input)
+            posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+        else if (options.input_fd >= 0)
+            posix_spawn_file_actions_adddup2(&actions_, options.input_fd, 0);
+        if (options.output_fd >= 0)
+            posix_spawn_file_actions_adddup2(&actions_, options.output_fd, 1);
+    }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+  private:
+    posix_spawn_file_actions_t actions_;
+};
+
 std::string read_link(const std::string& path) {
     std::string target(PATH_MAX, '\0');
     ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
@@ -104,7 +127,8 @@ bool valid_pid(ProcessId pid) {
 
 }  // namespace
 
-Handle spawn_process(const std::string& program, const std::vector<std::string>& args) {
+Handle spawn_process(const std::string& program, const std::vector<std::string>& args,
+                     const SpawnOptions& options) {
     std::vector<std::string> argv_text{program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -114,7 +138,9 @@ Handle spawn_process(const std::string& program, const std::vector<std::string>&
 
     SpawnAttributes attributes;
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, program.c_str(), nullptr, attributes.get(), argv.data(), environ);
+    SpawnActions actions(options);
+    int rc =
+        ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
     if (rc != 0) {
         set_last_error(rc);
         return kNoHandle;
@@ -128,6 +154,24 @@ Handle spawn_process(const std::string& program, const std::vector<std::string>&
         return kNoHandle;
     }
     return detail::insert_handle(std::make_shared<Process>(std::move(fd), pid));
+}
+
+std::string find_program(std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos) return {};
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "/usr/bin:/bin";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        if (dir.empty() || dir.front() != '/') continue;
+        std::string candidate = std::string(dir) + "/" + std::string(name);
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
 }
 
 ProcessId process_id(Handle handle) {

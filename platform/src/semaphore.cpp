@@ -1,146 +1,137 @@
 #include "plat/semaphore.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <charconv>
-#include <mutex>
+#include <chrono>
+#include <cstdint>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "handle_table.h"
 #include "named_object.h"
+#include "plat/shared_memory.h"
 #include "unique_fd.h"
 
-// The count is the number of bytes buffered in a FIFO: release writes bytes, a wait reads one.
-// The kernel drops a FIFO's bytes when its last holder closes it, so a semaphore whose holders
-// all died starts afresh. A companion lock file serialises creation and releases between
-// processes and keeps the maximum.
+// The count lives in a shared segment and is taken and given with atomic operations alone. A
+// FIFO in the runtime directory only wakes waiters that sleep: a waiter announces itself in
+// `sleepers` before it sleeps, and a release that sees a sleeper writes one byte. The segment
+// goes with its last holder, so a semaphore whose holders all died starts afresh.
 namespace plat {
 namespace {
 
+constexpr std::uint32_t kReady = 0x53454d31;  // set once count and maximum are in place
+
+struct SharedState {
+    std::atomic<std::uint32_t> ready;
+    std::atomic<std::int32_t> count;
+    std::atomic<std::int32_t> maximum;
+    std::atomic<std::int32_t> sleepers;
+};
+
 class Semaphore final : public detail::WaitObject {
   public:
-    Semaphore(detail::UniqueFd fifo, detail::UniqueFd lock, int maximum)
-        : fifo_(std::move(fifo)), lock_(std::move(lock)), maximum_(maximum) {}
+    Semaphore(SharedMemory memory, detail::UniqueFd wake)
+        : memory_(std::move(memory)), wake_(std::move(wake)) {}
 
-    int fd() const override { return fifo_.get(); }
+    int fd() const override { return wake_.get(); }
+    bool signalled() const override { return state().count.load() > 0; }
+    void begin_sleep() override { state().sleepers.fetch_add(1); }
+    void end_sleep(bool woken) override {
+        state().sleepers.fetch_sub(1);
+        if (woken) {
+            char bytes[4096];
+            (void)!::read(wake_.get(), bytes, sizeof bytes);  // EAGAIN: another waiter drained it
+        }
+    }
     bool claim() override {
-        char byte = 0;
-        return ::read(fifo_.get(), &byte, 1) == 1;  // EAGAIN: another waiter took it
-    }
-
-    bool release(int count, int* previous) {
-        std::lock_guard guard(mutex_);  // threads of this process share the lock description
-        if (::flock(lock_.get(), LOCK_EX) != 0) {
-            set_last_error(errno);
-            return false;
-        }
-        bool ok = add(count, previous);
-        int error = errno;
-        ::flock(lock_.get(), LOCK_UN);
-        if (!ok) set_last_error(error);
-        return ok;
-    }
-
-  private:
-    bool add(int count, int* previous) {
-        int current = 0;
-        if (::ioctl(fifo_.get(), FIONREAD, &current) != 0) return false;
-        if (count > maximum_ - current) {
-            errno = EOVERFLOW;
-            return false;
-        }
-        // At most kMaxSemaphoreCount (PIPE_BUF) bytes: the write is whole or nothing.
-        std::vector<char> bytes(static_cast<std::size_t>(count), 1);
-        if (::write(fifo_.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            return false;
-        if (previous) *previous = current;
+        SharedState& s = state();
+        std::int32_t current = s.count.load();
+        do {
+            if (current <= 0) return false;
+        } while (!s.count.compare_exchange_weak(current, current - 1));
+        // A waiter woken by the same byte may have drained it already: pass the wake on.
+        if (current > 1 && s.sleepers.load() > 0) wake();
         return true;
     }
 
-    detail::UniqueFd fifo_;
-    detail::UniqueFd lock_;
-    int maximum_;
-    std::mutex mutex_;
+    bool release(int count, int* previous) {
+        SharedState& s = state();
+        const std::int32_t maximum = s.maximum.load(std::memory_order_relaxed);
+        std::int32_t current = s.count.load();
+        do {
+            if (count > maximum - current) {
+                set_last_error(EOVERFLOW);
+                return false;
+            }
+        } while (!s.count.compare_exchange_weak(current, current + count));
+        if (previous) *previous = current;
+        if (s.sleepers.load() > 0) wake();
+        return true;
+    }
+
+  private:
+    SharedState& state() const { return *static_cast<SharedState*>(memory_.data()); }
+    void wake() {
+        const char byte = 1;
+        (void)!::write(wake_.get(), &byte, 1);  // EAGAIN: the FIFO is full, so readable anyway
+    }
+
+    SharedMemory memory_;
+    detail::UniqueFd wake_;
 };
 
-int read_maximum(int fd) {
-    char text[16] = {};
-    ssize_t n = ::pread(fd, text, sizeof text, 0);
-    int value = 0;
-    if (n <= 0 || std::from_chars(text, text + n, value).ec != std::errc{}) return 0;
-    return value;
+// The creator fills the segment right after making it; others wait for that.
+bool wait_ready(const SharedState& state) {
+    for (int waited = 0; waited < 2000; ++waited) {
+        if (state.ready.load(std::memory_order_acquire) == kReady) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
-bool write_maximum(int fd, int maximum) {
-    std::string text = std::to_string(maximum) + "\n";
-    return ::ftruncate(fd, 0) == 0 &&
-           ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
-}
-
-// Whether some process (this one included) holds the FIFO open: every holder opens it for
-// reading, and opening a FIFO without readers for writing fails with ENXIO.
-bool has_holders(const std::string& path) {
-    detail::UniqueFd probe(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-    return static_cast<bool>(probe);
-}
-
-enum class Mode { create, open };
-
-Handle make_semaphore(std::string_view name, Mode mode, int initial, int maximum, bool* existed) {
-    std::string fifo_path = detail::object_path("sem-", name);
-    if (fifo_path.empty()) return kNoHandle;
-    std::string lock_path = detail::object_path("semlock-", name);
-    detail::UniqueFd lock(
-        ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!lock || ::flock(lock.get(), LOCK_EX) != 0) {
+detail::UniqueFd open_wake_fifo(std::string_view name) {
+    std::string path = detail::object_path("semwake-", name);
+    if (path.empty()) return {};
+    if (::mkfifo(path.c_str(), 0600) != 0 && errno != EEXIST) {
         set_last_error(errno);
-        return kNoHandle;
+        return {};
     }
-    // Unlocked when `lock` closes, or explicitly before the handle is handed out.
-    if (::mkfifo(fifo_path.c_str(), 0600) != 0 && errno != EEXIST) {
-        set_last_error(errno);
-        return kNoHandle;
-    }
-    bool holders = has_holders(fifo_path);
-    if (mode == Mode::open && !holders) {
-        set_last_error(ENOENT);
-        return kNoHandle;
-    }
-    detail::UniqueFd fifo(::open(fifo_path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+    detail::UniqueFd fifo(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
     struct stat info {};
     if (!fifo || ::fstat(fifo.get(), &info) != 0) {
         set_last_error(errno);
-        return kNoHandle;
+        return {};
     }
-    if (!S_ISFIFO(info.st_mode)) {
+    if (!S_ISFIFO(info.st_mode) || info.st_uid != ::getuid()) {
         set_last_error(EEXIST);  // something else sits under the name
-        return kNoHandle;
+        return {};
     }
-    if (holders) {
-        int stored = read_maximum(lock.get());
-        if (stored >= 1 && stored <= kMaxSemaphoreCount)
-            maximum = stored;
-        else if (mode == Mode::open)
-            maximum = kMaxSemaphoreCount;
-    } else {
-        std::vector<char> bytes(static_cast<std::size_t>(initial), 1);
-        if (!write_maximum(lock.get(), maximum) ||
-            (initial > 0 &&
-             ::write(fifo.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(initial))) {
-            set_last_error(errno);
+    return fifo;
+}
+
+Handle make_semaphore(std::string_view name, bool create, int initial, int maximum, bool* existed) {
+    auto memory = detail::open_shared("semmap-", name, sizeof(SharedState), create);
+    if (!memory) return kNoHandle;
+    auto& state = *static_cast<SharedState*>(memory->data());
+    if (memory->existed()) {
+        if (!wait_ready(state)) {
+            set_last_error(EAGAIN);
             return kNoHandle;
         }
+    } else {
+        state.count.store(initial);
+        state.maximum.store(maximum);
+        state.sleepers.store(0);
+        state.ready.store(kReady, std::memory_order_release);
     }
-    ::flock(lock.get(), LOCK_UN);
-    if (existed) *existed = holders;
-    return detail::insert_handle(
-        std::make_shared<Semaphore>(std::move(fifo), std::move(lock), maximum));
+    detail::UniqueFd wake = open_wake_fifo(name);
+    if (!wake) return kNoHandle;
+    if (existed) *existed = memory->existed();
+    return detail::insert_handle(std::make_shared<Semaphore>(std::move(*memory), std::move(wake)));
 }
 
 }  // namespace
@@ -150,11 +141,11 @@ Handle create_semaphore(std::string_view name, int initial, int maximum, bool* e
         set_last_error(EINVAL);
         return kNoHandle;
     }
-    return make_semaphore(name, Mode::create, initial, maximum, existed);
+    return make_semaphore(name, true, initial, maximum, existed);
 }
 
 Handle open_semaphore(std::string_view name) {
-    return make_semaphore(name, Mode::open, 0, kMaxSemaphoreCount, nullptr);
+    return make_semaphore(name, false, 0, kMaxSemaphoreCount, nullptr);
 }
 
 bool release_semaphore(Handle handle, int count, int* previous) {

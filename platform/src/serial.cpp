@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <termios.h>
+#include <time.h>
 
 #include <atomic>
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 
+#include "ascii.h"
 #include "handle_table.h"
 #include "unique_fd.h"
 
@@ -36,9 +38,15 @@ short poll_now(int fd, short events) {
     return n == 0 ? short{0} : p.revents;
 }
 
+std::int64_t now_ns() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // One open port, shared by its port handle and its input handles.
 class Port {
-public:
+  public:
     Port(detail::UniqueFd device, detail::UniqueFd idle, detail::UniqueFd timer,
          detail::UniqueFd watch, const termios& found)
         : device_(std::move(device)),
@@ -49,20 +57,40 @@ public:
         active_.store(watch_.get());
     }
 
-    // One-shot wake-up of the wait `ms` from now; ms 0 cancels it.
+    // One-shot wake-up of the wait `ms` from now; ms 0 cancels it. The deadline is kept here
+    // as well, so that the per-event calls learn whether it came due without a system call.
     bool wake_after(int ms) {
         itimerspec when{};
         when.it_value.tv_sec = ms / 1000;
         when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+        wake_at_.store(ms > 0 ? now_ns() + static_cast<std::int64_t>(ms) * 1000000 : 0);
         return ::timerfd_settime(timer_.get(), 0, &when, nullptr) == 0;
     }
     // Whether a wake-up came due; clears it so the wait goes quiet again.
     bool take_wake() {
-        std::uint64_t expirations = 0;
-        return ::read(timer_.get(), &expirations, sizeof expirations) ==
-               static_cast<ssize_t>(sizeof expirations);
+        if (!wake_due()) return false;
+        wake_at_.store(0);
+        const itimerspec off{};
+        ::timerfd_settime(timer_.get(), 0, &off, nullptr);  // disarms and drops an expiry
+        return true;
     }
-    bool wake_due() const { return (poll_now(timer_.get(), POLLIN) & POLLIN) != 0; }
+    bool wake_due() const {
+        const std::int64_t at = wake_at_.load();
+        return at != 0 && now_ns() >= at;
+    }
+
+    // Whether the last read left the device empty: then new input signals the wait, and the
+    // re-arm need not look at the device.
+    void set_drained(bool drained) { drained_.store(drained); }
+    bool drained() const { return drained_.load(); }
+    // Whether the last read got input.
+    void set_had_input(bool had) { had_input_.store(had); }
+    bool take_had_input() { return had_input_.exchange(false); }
+    // A wait found the port signalled: what the last read saw is old news.
+    void woken() {
+        drained_.store(false);
+        had_input_.store(false);
+    }
 
     // The descriptor a wait watches: the device while it works, afterwards one never readable.
     int wait_fd() const { return active_.load(); }
@@ -89,7 +117,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::mutex mutex_;
     detail::UniqueFd device_;
     detail::UniqueFd idle_;   // an eventfd that is never set
@@ -98,15 +126,22 @@ private:
     termios found_;
     std::atomic<int> active_{-1};
     std::atomic<bool> lost_{false};
+    std::atomic<std::int64_t> wake_at_{0};  // CLOCK_MONOTONIC ns; 0: no wake-up asked for
+    std::atomic<bool> drained_{false};
+    std::atomic<bool> had_input_{false};
 };
 
 class PortObject final : public detail::WaitObject {
-public:
+  public:
     explicit PortObject(std::shared_ptr<Port> port) : port_(std::move(port)) {}
     int fd() const override { return port_->wait_fd(); }
+    bool claim() override {
+        port_->woken();
+        return true;
+    }
     const std::shared_ptr<Port>& port() const { return port_; }
 
-private:
+  private:
     std::shared_ptr<Port> port_;
 };
 
@@ -139,10 +174,8 @@ Device working_device(Handle handle) {
 // The port number of "COMn" or "COMn:", 0 for any other name.
 unsigned com_number(std::string_view name) {
     if (name.size() < 4) return 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        char c = static_cast<char>(name[i] & ~0x20);
-        if (c != "COM"[i]) return 0;
-    }
+    for (std::size_t i = 0; i < 3; ++i)
+        if (detail::ascii_lower(name[i]) != "com"[i]) return 0;
     name.remove_prefix(3);
     if (name.back() == ':') name.remove_suffix(1);
     if (name.empty() || name.front() < '1' || name.front() > '9') return 0;
@@ -154,15 +187,24 @@ unsigned com_number(std::string_view name) {
 
 speed_t speed_of(unsigned baud) {
     switch (baud) {
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        default: return B0;
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        default:
+            return B0;
     }
 }
 
@@ -174,8 +216,8 @@ std::string serial_port_map_entry(std::string_view port_name) {
     unsigned number = com_number(port_name);
     if (number == 0) return {};
     const char* map = std::getenv("KINETRA_PORTS");
-    std::string entry = std::string(map && *map ? map : "/etc/kinetra/ports") + "/com" +
-                        std::to_string(number);
+    std::string entry =
+        std::string(map && *map ? map : "/etc/kinetra/ports") + "/com" + std::to_string(number);
     struct stat info;
     return ::lstat(entry.c_str(), &info) == 0 ? entry : std::string();
 }
@@ -235,8 +277,8 @@ bool serial_configure(Handle handle, const SerialSettings& settings) {
     if (device.fd < 0) return false;
     const int fd = device.fd;
     speed_t speed = speed_of(settings.baud);
-    if (speed == B0 || settings.data_bits < 5 || settings.data_bits > 8 ||
-        settings.stop_bits < 1 || settings.stop_bits > 2) {
+    if (speed == B0 || settings.data_bits < 5 || settings.data_bits > 8 || settings.stop_bits < 1 ||
+        settings.stop_bits > 2) {
         set_last_error(EINVAL);
         return false;
     }
@@ -245,8 +287,8 @@ bool serial_configure(Handle handle, const SerialSettings& settings) {
         set_last_error(errno);
         return false;
     }
-    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                         ICRNL | IXON | IXOFF | IXANY | INPCK);
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY | INPCK);
     if (settings.software_flow) t.c_iflag |= IXON | IXOFF;
     if (settings.parity != SerialParity::none) t.c_iflag |= INPCK;
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -291,18 +333,37 @@ long serial_read(Handle handle, std::span<unsigned char> buffer) {
     const auto [port, fd] = working_device(handle);
     if (fd < 0) return -1;
     port->take_wake();
+    port->set_drained(false);
     if (buffer.empty()) return 0;
-    short events = poll_now(fd, POLLIN);
-    if (!(events & (POLLIN | kHangUp))) return 0;
-    // Input that is still there after a hang-up is handed out first.
+    // The common case, input waiting, takes one system call; only an empty read asks
+    // whether the port hung up.
     ssize_t n;
     do {
         n = ::read(fd, buffer.data(), buffer.size());
     } while (n < 0 && errno == EINTR);
-    if (n > 0) return static_cast<long>(n);
-    if (n < 0 && errno == EAGAIN && !(events & kHangUp)) return 0;
-    if (n == 0 && !(events & kHangUp)) return 0;
-    set_last_error(n < 0 ? errno : EIO);
+    if (n > 0) {
+        port->set_drained(static_cast<std::size_t>(n) < buffer.size());
+        port->set_had_input(true);
+        return static_cast<long>(n);
+    }
+    // A raw port answers an empty read with 0. Right after input that is the end of it; a
+    // hang-up then still signals the wait, and the next empty read looks.
+    if (n == 0 && port->take_had_input()) {
+        port->set_drained(true);
+        return 0;
+    }
+    port->set_had_input(false);
+    const int error = errno;
+    const short events = poll_now(fd, POLLIN);
+    if (n < 0 && error == EAGAIN && !(events & kHangUp)) {
+        port->set_drained(true);
+        return 0;
+    }
+    if (n == 0 && !(events & kHangUp)) {
+        port->set_drained(true);
+        return 0;
+    }
+    set_last_error(n < 0 ? error : EIO);
     port->mark_lost();
     return -1;
 }
@@ -354,9 +415,11 @@ Handle serial_input_handle(Handle handle) {
 SerialArm serial_arm(Handle handle) {
     auto port = find_port(handle);
     if (!port || port->lost()) return SerialArm::lost;
+    if (port->wake_due()) return SerialArm::completed;
+    if (port->drained()) return SerialArm::pending;  // new input or a hang-up signals the wait
     // A hang-up counts as input: the reader notices it and the port turns lost.
     const bool input = poll_now(port->device_fd(), POLLIN) & (POLLIN | kHangUp);
-    return input || port->wake_due() ? SerialArm::completed : SerialArm::pending;
+    return input ? SerialArm::completed : SerialArm::pending;
 }
 
 bool serial_wake_after(Handle handle, int ms) {

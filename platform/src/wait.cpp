@@ -11,6 +11,7 @@
 
 #include "handle_table.h"
 #include "message_source.h"
+#include "plat/wait_hook.h"
 
 namespace plat {
 namespace detail {
@@ -24,7 +25,9 @@ void set_message_source(MessageSource source) {
     g_messages_pending = source.pending;
 }
 
-MessageSource message_source() { return {g_message_fd.load(), g_messages_pending.load()}; }
+MessageSource message_source() {
+    return {g_message_fd.load(), g_messages_pending.load()};
+}
 
 }  // namespace detail
 
@@ -38,7 +41,46 @@ int remaining_ms(Clock::time_point deadline, int timeout_ms) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+thread_local const WaitHook* t_hook = nullptr;
+thread_local bool t_in_hook = false;
+
+thread_local std::vector<pollfd> t_hook_fds;  // the caller's descriptors, then the hook's
+
+// One poll of the caller's descriptors together with the hook's. Returns poll's result for
+// the caller's descriptors only (their revents filled); complete_hook must follow.
+int poll_with_hook(std::span<pollfd> fds, int timeout_ms) {
+    std::vector<pollfd>& all = t_hook_fds;
+    all.assign(fds.begin(), fds.end());
+    int timeout = timeout_ms;
+    t_hook->prepare(all, timeout);
+    if (timeout_ms >= 0 && (timeout < 0 || timeout > timeout_ms)) timeout = timeout_ms;
+    const int n = ::poll(all.data(), all.size(), timeout);
+    const int error = errno;
+    int ready = 0;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        fds[i].revents = n > 0 ? all[i].revents : 0;
+        if (fds[i].revents) ++ready;
+    }
+    errno = error;
+    return n < 0 ? n : ready;
+}
+
+// Lets the hook finish its round; it runs its work only when nothing of the caller's is ready.
+void complete_hook(std::size_t caller_fds, bool run) {
+    const std::vector<pollfd>& all = t_hook_fds;
+    const std::span<const pollfd> own(all.data() + caller_fds, all.size() - caller_fds);
+    const int error = errno;
+    t_in_hook = true;
+    t_hook->complete(own, run);
+    t_in_hook = false;
+    errno = error;
+}
+
 }  // namespace
+
+void set_wait_hook(const WaitHook* hook) {
+    t_hook = hook;
+}
 
 WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, bool messages) {
     // The server's loop waits on at most eleven handles for every event: such waits keep
@@ -70,30 +112,52 @@ WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, boo
     if (message_fd >= 0) room[fd_count++] = {message_fd, POLLIN, 0};
     const std::span<pollfd> fds = room.first(fd_count);
 
+    // A handle signalled in shared memory at the first position needs no system call.
+    if (!handles.empty() && objects[0]->signalled() && objects[0]->claim())
+        return {WaitStatus::signaled, 0};
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     for (;;) {
-        if (source.pending && source.pending()) {
+        bool ready = false;
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            objects[i]->begin_sleep();
+            ready = ready || objects[i]->signalled();
+        }
+        const bool pending = source.pending && source.pending();
+        const bool hooked = messages && t_hook && !t_in_hook;
+        int n = 0;
+        if (pending) {
             // Handles still take precedence when they are already signalled.
             for (auto& fd : fds) fd.revents = 0;
-            if (::poll(fds.data(), handles.size(), 0) <= 0) return {WaitStatus::message, 0};
+            n = ::poll(fds.data(), handles.size(), 0);
         } else {
-            int n = ::poll(fds.data(), fds.size(), remaining_ms(deadline, timeout_ms));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                set_last_error(errno);
-                return {WaitStatus::failed, 0};
-            }
-            if (n == 0) return {WaitStatus::timeout, 0};
+            const int left = ready ? 0 : remaining_ms(deadline, timeout_ms);
+            n = hooked ? poll_with_hook(fds, left) : ::poll(fds.data(), fds.size(), left);
+        }
+        const int error = errno;
+        for (std::size_t i = 0; i < handles.size(); ++i)
+            objects[i]->end_sleep(n > 0 && (fds[i].revents & POLLIN));
+        if (hooked && !pending) complete_hook(fds.size(), !ready && n == 0);
+        if (n < 0) {
+            if (error == EINTR) continue;
+            set_last_error(error);
+            return {WaitStatus::failed, 0};
         }
         for (std::size_t i = 0; i < handles.size(); ++i) {
             if (fds[i].revents & POLLNVAL) {
                 set_last_error(EBADF);
                 return {WaitStatus::failed, i};
             }
-            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && objects[i]->claim())
+            if (((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) || objects[i]->signalled()) &&
+                objects[i]->claim())
                 return {WaitStatus::signaled, i};
         }
+        if (pending) return {WaitStatus::message, 0};
         if (message_fd >= 0 && (fds.back().revents & POLLIN)) return {WaitStatus::message, 0};
+        if (n == 0 && !ready) {
+            // The hook's work alone woke the poll: wait on for the caller.
+            if (hooked && !pending && remaining_ms(deadline, timeout_ms) != 0) continue;
+            return {WaitStatus::timeout, 0};
+        }
         if (timeout_ms >= 0 && remaining_ms(deadline, timeout_ms) == 0)
             return {WaitStatus::timeout, 0};
     }

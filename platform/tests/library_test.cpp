@@ -9,6 +9,7 @@
 
 #include "knt_test/isolated_env.h"
 #include "plat/directory.h"
+#include "plat/handle.h"
 #include "plat/library.h"
 
 namespace {
@@ -33,6 +34,20 @@ TEST(Library, LoadsBindsExportsAndUnloads) {
     moved.unload();
     EXPECT_FALSE(moved);
     EXPECT_EQ(::dlopen(KNT_TESTLIB_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+TEST(Library, ThePlatformLibraryExportsItsPublicInterfaceOnly) {
+    Dl_info info{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&plat::close_handle), &info), 0);
+    void* platform = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(platform, nullptr) << info.dli_fname;
+    EXPECT_NE(::dlsym(platform, "_ZN4plat12close_handleEj"), nullptr);  // plat::close_handle
+    // plat::detail::insert_handle and plat::detail::valid_object_name
+    for (const char* internal :
+         {"_ZN4plat6detail13insert_handleESt10shared_ptrINS0_10WaitObjectEE",
+          "_ZN4plat6detail17valid_object_nameESt17basic_string_viewIcSt11char_traitsIcEE"})
+        EXPECT_EQ(::dlsym(platform, internal), nullptr) << internal;
+    ::dlclose(platform);
 }
 
 TEST(Library, MissingOrBrokenFileFailsWithMessage) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -291,20 +292,23 @@ TEST_F(Messages, TimersFireRepeatedlyWithOneQueuedAtATime) {
         EXPECT_EQ(m->window, w);
         EXPECT_EQ(m->wparam, 7u);
     }
-    // Several intervals pass with nothing taken: still only one timer message is waiting. The
-    // interval is long, so that the next one cannot fall due between the two peeks.
-    constexpr auto kInterval = std::chrono::milliseconds(200);
-    ASSERT_TRUE(plat::set_timer(w, 7, static_cast<std::uint32_t>(kInterval.count())));
-    const auto restarted = std::chrono::steady_clock::now();
-    ASSERT_TRUE(knt_test::wait_until([&] {
-        plat::Message waiting;
-        return std::chrono::steady_clock::now() - restarted >= 3 * kInterval &&
-               plat::peek_message(waiting, false);
-    }));
+    // Let several intervals pass: still only one timer message is waiting. On a busy machine
+    // the next interval may end between the two looks; then the check proves nothing and is
+    // made again.
     plat::Message m;
-    ASSERT_TRUE(plat::peek_message(m));
-    EXPECT_EQ(m.message, plat::msg::timer);
-    EXPECT_FALSE(plat::peek_message(m));
+    bool checked = false;
+    for (int attempt = 0; attempt < 200 && !checked; ++attempt) {
+        EXPECT_EQ(plat::wait_for_handles({}, 50).status, plat::WaitStatus::timeout);
+        const auto first_look = std::chrono::steady_clock::now();
+        ASSERT_TRUE(plat::peek_message(m));
+        EXPECT_EQ(m.message, plat::msg::timer);
+        const bool another = plat::peek_message(m);
+        if (std::chrono::steady_clock::now() - first_look >= std::chrono::milliseconds(5))
+            continue;
+        EXPECT_FALSE(another);
+        checked = true;
+    }
+    EXPECT_TRUE(checked);
     EXPECT_TRUE(plat::kill_timer(w, 7));
     EXPECT_FALSE(plat::kill_timer(w, 7));
     EXPECT_EQ(plat::wait_for_handles({}, 50, true).status, plat::WaitStatus::timeout);

@@ -1,11 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "knt_test/isolated_env.h"
+#include "knt_test/other_user.h"
 #include "plat/event.h"
 #include "plat/mutex.h"
 #include "plat/semaphore.h"
@@ -287,6 +292,37 @@ TEST(Semaphore, TwoProcessesShareTheCountExactly) {
     for (auto h : {work, done, stop}) plat::close_handle(h);
 }
 
+TEST(Semaphore, ReleaseOfSeveralWakesAsManySleepingProcesses) {
+    knt_test::IsolatedEnv env;
+    plat::Handle go = plat::create_semaphore("go", 0, 3);
+    plat::Handle asleep = plat::create_semaphore("asleep", 0, 3);
+    auto sleeper = [] {
+        plat::Handle g = plat::open_semaphore("go");
+        plat::Handle a = plat::open_semaphore("asleep");
+        if (!g || !a || !plat::release_semaphore(a)) return 1;
+        return plat::wait_for_handle(g, kLong) ? 0 : 2;
+    };
+    Child first(sleeper), second(sleeper), third(sleeper);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(plat::wait_for_handle(asleep, kLong));
+    ASSERT_TRUE(plat::release_semaphore(go, 3));
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_EQ(third.wait(), 0);
+    EXPECT_FALSE(plat::wait_for_handle(go, 0));
+    for (auto h : {go, asleep}) plat::close_handle(h);
+}
+
+TEST(Mutex, ThreadThatEndsHoldingItAbandonsIt) {
+    knt_test::IsolatedEnv env;
+    plat::Handle mutex = plat::create_mutex("m");
+    std::thread([mutex] { plat::lock_mutex(mutex, 0); }).join();
+    EXPECT_EQ(plat::lock_mutex(mutex, kLong), plat::LockResult::abandoned);
+    EXPECT_TRUE(plat::unlock_mutex(mutex));
+    EXPECT_EQ(plat::lock_mutex(mutex, 0), plat::LockResult::acquired);
+    EXPECT_TRUE(plat::unlock_mutex(mutex));
+    plat::close_handle(mutex);
+}
+
 TEST(SharedMemory, SeenByTwoProcesses) {
     knt_test::IsolatedEnv env;
     auto map = plat::SharedMemory::create("KinetraMemMap", 528);
@@ -338,30 +374,81 @@ TEST(SharedMemory, ObjectOfADeadOwnerDoesNotOutliveIt) {
     EXPECT_EQ(fresh->bytes()[100], std::byte{0});
 }
 
-TEST(SharedMemory, PrivateToTheUserAndRemovedByTheLastView) {
+// The kernel object's name recorded for `name` in the runtime directory ("/kinetra-...").
+std::string recorded_object(const knt_test::IsolatedEnv& env, const std::string& name) {
+    std::string text = knt_test::read_file(env.runtime_dir() + "/shm-" + name);
+    return text.substr(0, text.find('\n'));
+}
+
+TEST(SharedMemory, PrivateToTheUserUnpredictableAndRemovedByTheLastView) {
     knt_test::IsolatedEnv env;
-    const std::string prefix = "kinetra-" + std::to_string(::getuid()) + "-";
-    auto objects = [&] {
-        std::vector<std::filesystem::path> found;
-        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) {
-            std::string name = entry.path().filename().string();
-            if (name.starts_with(prefix) && name.ends_with("-private_map")) found.push_back(entry);
-        }
-        return found;
-    };
-    std::size_t before = objects().size();  // other runtime directories may hold their own
+    std::string first;
     {
         auto map = plat::SharedMemory::create("private_map", 64);
         ASSERT_TRUE(map);
-        auto now = objects();
-        ASSERT_EQ(now.size(), before + 1);
+        first = recorded_object(env, "private_map");
+        ASSERT_TRUE(first.starts_with("/kinetra-" + std::to_string(::getuid()) + "-")) << first;
+        EXPECT_EQ(first.find("private_map"), std::string::npos);  // nothing to guess from
         struct stat info {};
-        for (const auto& path : now) {
-            ASSERT_EQ(::stat(path.c_str(), &info), 0);
-            EXPECT_EQ(info.st_mode & 0777, 0600u);
-        }
+        ASSERT_EQ(::stat(("/dev/shm" + first).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(info.st_uid, ::getuid());
     }
-    EXPECT_EQ(objects().size(), before);
+    EXPECT_NE(::access(("/dev/shm" + first).c_str(), F_OK), 0);
+    auto again = plat::SharedMemory::create("private_map", 64);
+    ASSERT_TRUE(again);
+    EXPECT_NE(recorded_object(env, "private_map"), first);
+}
+
+TEST(SharedMemory, AnotherUserCannotTakeTheNameFirst) {
+    if (!knt_test::other_uid()) GTEST_SKIP() << "needs root to act as another user";
+    knt_test::IsolatedEnv env;
+    // The names an attacker could guess: the name itself under the user's prefix, and the
+    // earlier scheme's runtime-directory hash.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : env.runtime_dir())
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    const std::string prefix = "/kinetra-" + std::to_string(::getuid()) + "-";
+    const std::vector<std::string> squatted = {prefix + hex + "-KinetraMemMap",
+                                               prefix + "KinetraMemMap"};
+    ASSERT_EQ(knt_test::run_as_other_user([&] {
+                  for (const auto& name : squatted) {
+                      int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                      if (fd < 0) return 1;
+                      ::close(fd);
+                  }
+                  return 0;
+              }),
+              0);
+    auto map = plat::SharedMemory::create("KinetraMemMap", 528);
+    ASSERT_TRUE(map) << std::strerror(plat::last_error());
+    EXPECT_FALSE(map->existed());
+    for (const auto& name : squatted) {
+        EXPECT_NE(recorded_object(env, "KinetraMemMap"), name);
+        ::shm_unlink(name.c_str());
+    }
+}
+
+TEST(SharedMemory, AnObjectOwnedByAnotherUserIsRefused) {
+    if (!knt_test::other_uid()) GTEST_SKIP() << "needs root to act as another user";
+    knt_test::IsolatedEnv env;
+    auto map = plat::SharedMemory::create("KinetraMemMap", 528);
+    ASSERT_TRUE(map);
+    // The recorded object swapped for one that another user made.
+    const std::string name = recorded_object(env, "KinetraMemMap");
+    ASSERT_EQ(::shm_unlink(name.c_str()), 0);
+    ASSERT_EQ(knt_test::run_as_other_user([&] {
+                  int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                  return fd >= 0 && ::ftruncate(fd, 528) == 0 ? 0 : 1;
+              }),
+              0);
+    EXPECT_FALSE(plat::SharedMemory::open("KinetraMemMap"));
+    EXPECT_EQ(plat::last_error(), EACCES);
+    EXPECT_FALSE(plat::SharedMemory::create("KinetraMemMap", 528));
+    EXPECT_EQ(plat::last_error(), EACCES);
+    ::shm_unlink(name.c_str());
 }
 
 }  // namespace

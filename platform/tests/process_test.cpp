@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "knt_test/isolated_env.h"
+#include "knt_test/scoped_env.h"
 #include "plat/admin.h"
 #include "plat/event.h"
 #include "plat/library.h"
@@ -54,6 +57,50 @@ TEST(Process, MissingProgramFailsAndNoPathSearchIsMade) {
         EXPECT_EQ(plat::spawn_process(program, {}), plat::kNoHandle) << program;
         EXPECT_EQ(plat::last_error(), ENOENT);
     }
+}
+
+TEST(Process, StandardInputAndOutputCanBeTheCallersDescriptors) {
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    plat::Handle child = plat::spawn_process("/bin/sh", {"-c", "read line; echo \"<$line>\""},
+                                             {.input_fd = in[0], .output_fd = out[1]});
+    ASSERT_NE(child, plat::kNoHandle);
+    ::close(in[0]);
+    ::close(out[1]);
+    ASSERT_EQ(::write(in[1], "text\n", 5), 5);
+    ::close(in[1]);
+    char buffer[16] = {};
+    EXPECT_EQ(::read(out[0], buffer, sizeof buffer), 7);
+    EXPECT_STREQ(buffer, "<text>\n");
+    EXPECT_EQ(plat::wait_for_process(child, kLong), 0);
+    ::close(out[0]);
+    plat::close_handle(child);
+}
+
+TEST(FindProgram, LooksOnlyInTheAbsoluteFoldersOfPath) {
+    knt_test::TempDir dir;
+    const std::string helper = dir.path() + "/helper";
+    const std::string plain = dir.path() + "/plain";
+    for (const std::string& file : {helper, plain}) {
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::chmod(helper.c_str(), 0700), 0);
+    const std::string here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    struct Case {
+        std::string path, name, found;
+    };
+    for (const Case& c :
+         {Case{dir.path(), "helper", helper}, Case{".:helper:", "helper", ""},
+          Case{"/nonexistent:" + dir.path(), "helper", helper}, Case{dir.path(), "plain", ""},
+          Case{dir.path(), "./helper", ""}, Case{dir.path(), "", ""}}) {
+        knt_test::ScopedEnv path("PATH", c.path);
+        EXPECT_EQ(plat::find_program(c.name), c.found) << c.path << " " << c.name;
+    }
+    std::filesystem::current_path(here);
 }
 
 TEST(Process, RunningProcessIsKnownByIdUntilItEnds) {

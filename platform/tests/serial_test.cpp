@@ -17,7 +17,7 @@ namespace {
 // A pseudo-terminal linked into the isolated port map as com<n>; the test plays the device on
 // its master side.
 class PtyPort {
-public:
+  public:
     PtyPort(const knt_test::IsolatedEnv& env, int number) {
         int slave = -1;
         if (::openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
@@ -49,7 +49,7 @@ public:
     }
     int master() const { return master_; }
 
-private:
+  private:
     int master_ = -1;
     std::string slave_path_, link_;
 };
@@ -71,12 +71,18 @@ TEST(SerialPortPath, ResolvesComNamesThroughThePortMap) {
         std::string path;
     };
     const Case cases[] = {
-        {"COM3:", env.ports_dir() + "/com3"}, {"com3", env.ports_dir() + "/com3"},
-        {"COM1:", "/dev/ttyS0"},              {"COM12", "/dev/ttyS11"},
-        {"COM0:", ""},                        {"COM256:", ""},
-        {"COM1x", ""},                        {"COM:", ""},
-        {"/dev/ttyS0", ""},                   {"COM-1", ""},
-        {"LPT1:", ""},                        {"", ""},
+        {"COM3:", env.ports_dir() + "/com3"},
+        {"com3", env.ports_dir() + "/com3"},
+        {"COM1:", "/dev/ttyS0"},
+        {"COM12", "/dev/ttyS11"},
+        {"COM0:", ""},
+        {"COM256:", ""},
+        {"COM1x", ""},
+        {"COM:", ""},
+        {"/dev/ttyS0", ""},
+        {"COM-1", ""},
+        {"LPT1:", ""},
+        {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(plat::serial_port_path(c.name), c.path) << c.name;
     EXPECT_EQ(plat::serial_port_map_entry("COM3:"), env.ports_dir() + "/com3");
@@ -141,10 +147,10 @@ TEST(SerialPort, TransfersRawBytesAndRestoresTheSettingsFoundAtOpen) {
     ASSERT_TRUE(plat::wait_for_handle(plat::serial_input_handle(port), 20000));
     EXPECT_EQ(read_all(port), bytes);
     const std::string command = "B\r\x11";
-    EXPECT_EQ(plat::serial_write(port, std::span(reinterpret_cast<const unsigned char*>(
-                                                     command.data()),
-                                                 command.size())),
-              3);
+    EXPECT_EQ(
+        plat::serial_write(port, std::span(reinterpret_cast<const unsigned char*>(command.data()),
+                                           command.size())),
+        3);
     ::fcntl(pty.master(), F_SETFL, O_NONBLOCK);
     std::string echoed;
     knt_test::wait_until([&] {
@@ -190,6 +196,38 @@ TEST(SerialPort, InputHandleIsSignalledWhileInputWaits) {
 
     plat::serial_close(port);
     EXPECT_FALSE(plat::wait_for_handle(input, 0));
+    EXPECT_TRUE(plat::close_handle(input));
+}
+
+TEST(SerialPort, AWakeUpSignalsOnceAndGoesQuietAfterTheNextRead) {
+    knt_test::IsolatedEnv env;
+    PtyPort pty(env, 1);
+    ASSERT_TRUE(pty.ok());
+    plat::Handle port = plat::serial_open("COM1");
+    ASSERT_NE(port, plat::kNoHandle);
+    ASSERT_TRUE(plat::serial_configure(port, plat::SerialSettings{}));
+    plat::Handle input = plat::serial_input_handle(port);
+    std::array<unsigned char, 8> chunk;
+
+    ASSERT_TRUE(plat::serial_wake_after(port, 20));
+    ASSERT_TRUE(plat::wait_for_handle(input, 20000));
+    EXPECT_EQ(plat::serial_arm(port), plat::SerialArm::completed);
+    EXPECT_EQ(plat::serial_arm(port), plat::SerialArm::completed);  // until the next read
+    EXPECT_EQ(plat::serial_read(port, chunk), 0);
+    EXPECT_EQ(plat::serial_arm(port), plat::SerialArm::pending);
+    EXPECT_FALSE(plat::wait_for_handle(input, 0));
+
+    // A cancelled wake-up never fires; input still does.
+    ASSERT_TRUE(plat::serial_wake_after(port, 20));
+    ASSERT_TRUE(plat::serial_wake_after(port, 0));
+    EXPECT_FALSE(plat::wait_for_handle(input, 100));
+    EXPECT_EQ(plat::serial_arm(port), plat::SerialArm::pending);
+    pty.send("x");
+    ASSERT_TRUE(plat::wait_for_handle(input, 20000));
+    EXPECT_EQ(plat::serial_read(port, chunk), 1);
+    EXPECT_EQ(plat::serial_arm(port), plat::SerialArm::pending);
+
+    plat::serial_close(port);
     EXPECT_TRUE(plat::close_handle(input));
 }
 

@@ -31,6 +31,7 @@ IsolatedEnv::IsolatedEnv() {
         {"KINETRA_USER_SETTINGS", user_settings()},
         {"KINETRA_PORTS", ports_dir()},
         {"KINETRA_MSGBOX_LOG", msgbox_log()},
+        {"KINETRA_USER_PROFILES", user_profiles()},
     };
     for (const auto& [name, value] : values)
         variables_.push_back(std::make_unique<ScopedEnv>(name, value));

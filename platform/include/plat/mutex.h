@@ -1,5 +1,7 @@
-// Named mutexes shared by the processes of one user. The kernel drops the lock of a process
-// that dies, so a mutex held by a killed process can be taken again at once.
+// Named mutexes shared by the processes of one user. A mutex belongs to the thread that took
+// it; when that thread ends (its process killed, say) while holding it, the mutex can be taken
+// again at once and the next taker is told it was abandoned. A mutex that no process holds a
+// handle of any more starts afresh. Taking and giving up a free mutex makes no system call.
 #pragma once
 
 #include <string_view>

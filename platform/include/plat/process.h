@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plat/handle.h"
@@ -12,11 +13,27 @@ namespace plat {
 
 using ProcessId = std::uint32_t;
 
+// Where a started program's standard input and output come from: descriptors of the caller
+// (set up as the child's 0 and 1; the caller keeps its own), or, at -1, this process's own.
+// `null_input` gives the child /dev/null as its input instead.
+struct SpawnOptions {
+    int input_fd = -1;
+    int output_fd = -1;
+    bool null_input = false;
+};
+
 // Starts the program file `program` (a path; no search, no shell) with `args` as its
 // arguments after argv[0] and this process's environment. The handle is signalled once the
 // process has ended, so it can be waited on with other handles. kNoHandle on failure.
 // Closing the handle of a process that still runs leaves it running (it is reaped when it ends).
-Handle spawn_process(const std::string& program, const std::vector<std::string>& args);
+Handle spawn_process(const std::string& program, const std::vector<std::string>& args,
+                     const SpawnOptions& options = {});
+
+// A desktop helper (a dialog program, the opener) by its name: the first executable file of
+// that name in the absolute folders of PATH (/usr/bin:/bin without PATH). Relative entries are
+// skipped, so the current folder never decides what runs. Empty when there is none or `name`
+// holds a '/'.
+std::string find_program(std::string_view name);
 
 // The process behind a handle from spawn_process; 0 for another handle.
 ProcessId process_id(Handle process);

@@ -1,5 +1,7 @@
 // Named counting semaphores shared by the processes of one user. A semaphore handle can be
 // waited on together with other handles (wait_for_handles); a successful wait takes one count.
+// A release, and a wait that finds a count, make no system call unless a waiter sleeps. A
+// semaphore that no process holds a handle of any more starts afresh.
 #pragma once
 
 #include <string_view>

@@ -5,7 +5,10 @@
 // left behind by a process that died is stale: the next create() replaces it with a fresh,
 // zero-filled one and reports existed() false, and open() fails as for a missing object. So a
 // driver that died leaves nothing that keeps the next run from starting. Objects belong to the
-// user and to the runtime directory, so isolated runs never see each other's.
+// user and to the runtime directory, so isolated runs never see each other's: the kernel object
+// has a random name, recorded in the private runtime directory, that other users can neither
+// predict nor take first. An object found owned by another user is refused (EACCES, with a line
+// on standard error saying whose it is).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +19,14 @@
 #include <utility>
 
 namespace plat {
+
+class SharedMemory;
+
+namespace detail {
+// For the platform's own named objects: `kind` keeps their names apart from the user's maps.
+std::optional<SharedMemory> open_shared(std::string_view kind, std::string_view name,
+                                        std::size_t size, bool create);
+}  // namespace detail
 
 class SharedMemory {
   public:
@@ -43,7 +54,8 @@ class SharedMemory {
           size_(size),
           holder_fd_(holder_fd),
           existed_(existed) {}
-    static std::optional<SharedMemory> make(std::string_view name, std::size_t size, bool create);
+    friend std::optional<SharedMemory> detail::open_shared(std::string_view, std::string_view,
+                                                           std::size_t, bool);
     void reset();
 
     std::string name_;  // of the kernel object

@@ -13,20 +13,20 @@
 namespace knt_test {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 // Runtime dir, both settings roots, port map and message-box log, all under one TempDir.
 class IsolatedEnv {
-public:
+  public:
     IsolatedEnv();
     ~IsolatedEnv();
     const std::string& root() const { return dir_.path(); }
@@ -35,8 +35,9 @@ public:
     std::string user_settings() const { return root() + "/user.reg"; }
     std::string ports_dir() const { return root() + "/ports"; }
     std::string msgbox_log() const { return root() + "/msgbox.log"; }
+    std::string user_profiles() const { return root() + "/profiles"; }
 
-private:
+  private:
     TempDir dir_;
     std::vector<std::unique_ptr<ScopedEnv>> variables_;
 };

@@ -1,0 +1,254 @@
+// The server's per-event path against its floor, both in the same run, interleaved event by
+// event:
+// - suite: a motion packet's carriage return written to a pseudo-terminal until the test
+//   transport's UdTransSendEvent stamps the clock (motiond with the real device layer);
+// - floor: the same packet on a second pseudo-terminal, read by a bare reader process that
+//   finds the carriage return and writes the clock into a pipe.
+// Reported: the median latency of each and its ratio, and the CPU time per event of motiond
+// and of the bare reader (the scheduler's account) and its ratio.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device.h"
+#include "server_fixture.h"
+
+namespace {
+
+std::int64_t now_ns() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+// CPU time of every thread of a process in nanoseconds (the scheduler's own account).
+std::int64_t cpu_ns(pid_t pid) {
+    std::int64_t total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream in(task.path() / "schedstat");
+        std::int64_t ns = 0;
+        in >> ns;
+        total += ns;
+    }
+    return total;
+}
+
+// A raw pseudo-terminal pair.
+struct Pty {
+    int master = -1, slave = -1;
+    std::string slave_path;
+    Pty() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ::grantpt(master);
+        ::unlockpt(master);
+        slave_path = ::ptsname(master);
+        slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw{};
+        ::tcgetattr(slave, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave, TCSANOW, &raw);
+    }
+    ~Pty() {
+        ::close(slave);
+        ::close(master);
+    }
+    void write(const std::string& bytes) const {
+        [[maybe_unused]] auto n = ::write(master, bytes.data(), bytes.size());
+    }
+};
+
+// A 1400 on a pseudo-terminal linked as com1, answering the driver's queries from a thread.
+class Device {
+  public:
+    explicit Device(const std::string& ports) {
+        ::symlink(pty_.slave_path.c_str(), (ports + "/com1").c_str());
+        responder_ = std::thread([this] { answer_queries(); });
+    }
+    ~Device() {
+        stop_ = true;
+        responder_.join();
+    }
+    void write(const std::string& bytes) { pty_.write(bytes); }
+
+  private:
+    void answer_queries() {
+        const devsim::Model model = *devsim::model_by_name("1400");
+        std::string pending;
+        while (!stop_) {
+            pollfd pfd{pty_.master, POLLIN, 0};
+            if (::poll(&pfd, 1, 50) <= 0) continue;
+            char buffer[256];
+            ssize_t n = ::read(pty_.master, buffer, sizeof buffer);
+            if (n <= 0) continue;
+            pending.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t cr; (cr = pending.find('\r')) != std::string::npos;) {
+                pty_.write(devsim::answer(model, pending.substr(0, cr)));
+                pending.erase(0, cr + 1);
+            }
+        }
+    }
+    Pty pty_;
+    std::atomic<bool> stop_{false};
+    std::thread responder_;
+};
+
+std::optional<std::int64_t> next_stamp(int fd) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 5000) <= 0) return std::nullopt;
+    std::int64_t ns = 0;
+    if (::read(fd, &ns, sizeof ns) != sizeof ns) return std::nullopt;
+    return ns;
+}
+
+// A running server with one application holding an exclusive grab (there is no display).
+struct Driver {
+    knt_test::IsolatedEnv env;
+    server_test::ServerDir server{env};
+    std::string fifo = env.root() + "/stamps";
+    int stamps = -1;
+    std::unique_ptr<Device> device;
+    std::unique_ptr<server_test::OwnWindow> app;
+    std::unique_ptr<knt_test::Process> process;
+
+    Driver() {
+        ::unsetenv("DISPLAY");
+        ::mkfifo(fifo.c_str(), 0600);
+        stamps = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        device = std::make_unique<Device>(env.ports_dir());
+        server.add_real_device_layers();
+        server.add_test_layer("UdTrans", "test_transport", "trans10.so",
+                              "protocol=10\nstamp=" + fifo + "\n");
+        server.add_test_layer("Velmo", "test_ui", "ui.so");
+        process = server.start({"-com", "1"});
+        server.wait_for_server();
+        app = std::make_unique<server_test::OwnWindow>();
+        const std::string window = std::to_string(app->id());
+        server.command(10, "open " + window + " 1 bench");
+        server.command(10, "grab " + window + " 1");
+        for (int round = 0; round < 6; ++round) server.command(10, "send 6 0 0 0 0 0 0 0");
+        pollfd pfd{stamps, POLLIN, 0};
+        std::int64_t ns;
+        while (::poll(&pfd, 1, 100) > 0) [[maybe_unused]] auto n = ::read(stamps, &ns, sizeof ns);
+    }
+    ~Driver() {
+        server.command(10, "shutdown");
+        process->wait();
+        ::close(stamps);
+    }
+};
+
+// The floor: a reader process on its own pseudo-terminal that stamps each carriage return.
+struct BareReader {
+    Pty line;
+    int stamps[2] = {-1, -1};
+    pid_t pid = -1;
+
+    BareReader() {
+        ::pipe2(stamps, O_CLOEXEC);
+        pid = ::fork();
+        if (pid == 0) {  // only calls that are safe in the child of a threaded process
+            char pending[512];
+            std::size_t used = 0;
+            for (;;) {
+                pollfd pfd{line.slave, POLLIN, 0};
+                ::poll(&pfd, 1, -1);
+                ssize_t n = ::read(line.slave, pending + used, sizeof pending - used);
+                if (n <= 0) continue;
+                used += static_cast<std::size_t>(n);
+                for (char* cr; (cr = static_cast<char*>(std::memchr(pending, '\r', used)));) {
+                    used -= static_cast<std::size_t>(cr + 1 - pending);
+                    std::memmove(pending, cr + 1, used);
+                    const std::int64_t now = now_ns();
+                    [[maybe_unused]] auto written = ::write(stamps[1], &now, sizeof now);
+                }
+                if (used == sizeof pending) used = 0;
+            }
+        }
+    }
+    ~BareReader() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ::close(stamps[0]);
+        ::close(stamps[1]);
+    }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void EventPathAgainstFloor(benchmark::State& state) {
+    Driver driver;
+    BareReader bare;
+    std::vector<double> suite_us, floor_us;
+    // CPU time over the whole run, so that what each does after its stamp is counted too.
+    const std::int64_t suite_cpu_before = cpu_ns(driver.process->pid());
+    const std::int64_t floor_cpu_before = cpu_ns(bare.pid);
+    int tick = 0;
+    for (auto _ : state) {
+        const int axes[6] = {100 + (tick++ % 50), 0, 0, 0, 0, 1};
+        const std::string packet = devsim::motion_packet(axes, 16);
+
+        const std::int64_t start = now_ns();
+        driver.device->write(packet);
+        auto stamp = next_stamp(driver.stamps);
+        if (!stamp) {
+            state.SkipWithError("no event reached the transport");
+            break;
+        }
+        suite_us.push_back(static_cast<double>(*stamp - start) / 1000.0);
+
+        const std::int64_t floor_start = now_ns();
+        bare.line.write(packet);
+        auto floor_stamp = next_stamp(bare.stamps[0]);
+        if (!floor_stamp) {
+            state.SkipWithError("the bare reader did not answer");
+            break;
+        }
+        floor_us.push_back(static_cast<double>(*floor_stamp - floor_start) / 1000.0);
+        state.SetIterationTime(static_cast<double>(*stamp - start) / 1e9);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // both finish their last event
+    const std::int64_t suite_cpu = cpu_ns(driver.process->pid()) - suite_cpu_before;
+    const std::int64_t floor_cpu = cpu_ns(bare.pid) - floor_cpu_before;
+    if (suite_us.empty() || floor_us.empty()) return;
+    const double events = static_cast<double>(suite_us.size());
+    const double suite_median = median(suite_us), floor_median = median(floor_us);
+    const double suite_cpu_us = static_cast<double>(suite_cpu) / events / 1000.0;
+    const double floor_cpu_us = static_cast<double>(floor_cpu) / events / 1000.0;
+    state.counters["suite_median_us"] = suite_median;
+    state.counters["floor_median_us"] = floor_median;
+    state.counters["median_ratio"] = suite_median / floor_median;
+    state.counters["suite_cpu_us"] = suite_cpu_us;
+    state.counters["floor_cpu_us"] = floor_cpu_us;
+    state.counters["cpu_ratio"] = suite_cpu_us / floor_cpu_us;
+    std::printf(
+        "pty -> UdTransSendEvent median: suite %.1f us, floor (pty -> reader -> pipe) %.1f us, "
+        "ratio %.2f\nCPU per event: motiond %.1f us, bare reader %.1f us, ratio %.2f\n",
+        suite_median, floor_median, suite_median / floor_median, suite_cpu_us, floor_cpu_us,
+        suite_cpu_us / floor_cpu_us);
+}
+BENCHMARK(EventPathAgainstFloor)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Pictures of the UI layer's windows for the README, on a private X server: the second panel
+# mirroring two held device buttons, the first panel and the tray menu (velmo_shots hosts the
+# layer as the window tests do), and the second panel of the real driver serving the main
+# job's run (scripts/demo.sh) with evtprobe in front. Needs a release build (built here if
+# missing).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/release}
+out=$root/docs/screenshots
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+nice ninja -C "$build" -j2 velmo_shots knt_window_shot motiond devsim evtprobe kntmon velmo \
+  mapxport mxappdll novadev classicdev regstore procnamer motiond_en_us evtprobe_en_us >/dev/null
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$tmp/display") LC_ALL=en_US.UTF-8
+mkdir -p "$out"
+KNT_SUITE_DIR=$build/suite "$build/tests/velmo_shots" "$out"
+
+# The real driver: the panels open when evtprobe asks for them.
+{
+  echo "pause 3000"
+  echo "buttons 1 2"; echo "pause 30000"
+} >"$tmp/moves"
+KNT_SUITE_DIR=$build/suite "$root/scripts/demo.sh" --once --script "$tmp/moves" >"$tmp/demo.out" 2>&1 &
+pids+=($!)
+"$build/tests/knt_window_shot" "Kinetra" "$out/velmo-driver-panel.png"
+echo "wrote $out/velmo-driver-panel.png"

@@ -1,0 +1,19 @@
+// The layer's start-up, shutdown and application changes behind its exports.
+#pragma once
+
+#include <cstdint>
+
+#include "knt/layers.h"
+
+namespace velmo {
+
+std::int32_t velmo_init(const UdCtlTable* services, const char* const* commandLine);
+std::int32_t init_dll();
+std::int32_t term_dll();
+std::int32_t set_app(const UdAppHandle* app);
+std::int32_t close_app();
+std::int32_t set_mode(std::int32_t mode);
+std::int32_t is_foreground();
+std::int32_t filter_event(KntEvent* event);
+
+}  // namespace velmo

@@ -1,0 +1,581 @@
+#include "velmo_app.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "knt/forms.h"
+#include "knt/text_format.h"
+#include "panel.h"
+#include "plat/desktop.h"
+#include "plat/keyboard.h"
+#include "plat/library.h"
+#include "plat/locale.h"
+#include "plat/msgbox.h"
+#include "plat/shell.h"
+#include "regstore.h"
+#include "tray.h"
+
+namespace velmo {
+namespace {
+
+constexpr char kServerName[] = "motiond";  // the resource library and help page are named so
+constexpr int kIcon = 124;
+constexpr int kTrayForm = 121;
+constexpr int kSaveForm = 120;
+constexpr int kAboutForm = 125;
+constexpr int kFirstPanelForm[2] = {103, 104};   // left, right
+constexpr int kSecondPanelForm[2] = {101, 102};  // left, right
+constexpr int kSaveName = 1155;
+constexpr int kOkButton = 1;
+constexpr int kCancelButton = 2;
+
+constexpr int kTextCaption = 35;
+constexpr int kTextUnsaved = 42;
+constexpr int kTextSaveFailed = 45;
+constexpr int kTextProfileCaption = 32;
+constexpr int kTextNoAssignment = 36;
+constexpr int kTextProfileTip = 58;
+constexpr int kTextShiftOnce = 29;
+constexpr int kTextShiftLocked = 33;
+constexpr int kTextFrameOpen = 30;
+constexpr int kTextFrameClose = 31;
+
+std::string dir_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// The suite's folder: the server's own, where the locale folders are.
+std::string suite_dir() {
+    return dir_of(plat::executable_path());
+}
+
+std::string locale_tag() {
+    UdLocaleInfo stored{};
+    if (UdInitGetCurrentLocale(&stored) == 0 && knt::is_locale_tag(stored.tag)) return stored.tag;
+    return std::string(plat::user_default_locale().tag);
+}
+
+// The locale folders to try, best first: the locale's own, those of its language, "en_us".
+std::vector<std::string> locale_dirs() {
+    const std::string dir = suite_dir();
+    const std::string tag = locale_tag();
+    std::vector<std::string> dirs = knt::locale_dirs_for_tag(dir, tag);
+    for (std::string& d : knt::locale_dirs_for_language(dir, tag)) dirs.push_back(std::move(d));
+    for (std::string& d : knt::locale_dirs_for_tag(dir, "en_us")) dirs.push_back(std::move(d));
+    return dirs;
+}
+
+std::string user_profiles_root() {
+    if (const char* own = std::getenv("KINETRA_USER_PROFILES"); own && *own)
+        return std::string(own) + "/";
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        return std::string(config) + "/kinetra/profiles/";
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.config/kinetra/profiles/";
+}
+
+bool offscreen() {
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+ProfileHost profile_host() {
+    ProfileHost host;
+    host.log = [](std::string_view line) { layer_log(line); };
+    host.stored_choice = [](const std::string& exe, std::string& file) {
+        std::string name = exe;
+        char config[260] = {};
+        if (UdInitGetCurrentConfigEx(name.data(), config, sizeof config) != 0) return false;
+        file = config;
+        return true;
+    };
+    host.store_choice = [](const std::string& exe, const std::string& file,
+                           const std::string& user) {
+        std::string name = exe;
+        UdInitSetCurrentConfigEx(name.data(), file.c_str(), user.c_str());
+    };
+    return host;
+}
+
+}  // namespace
+
+VelmoApp::VelmoApp(LayerState& state) : store(profile_host()), state_(state), filter_(*this) {}
+
+VelmoApp::~VelmoApp() {
+    stop();
+}
+
+std::int32_t VelmoApp::start() {
+    const std::vector<std::string> dirs = locale_dirs();
+    resources_ = knt::load_first(dirs, std::string(kServerName) + ".so");
+    if (!resources_) {
+        log("Velmo->InitDLL: Unable to load resource DLL.\n");
+        return UD_ERROR;
+    }
+    const std::string home = dirs.empty() ? suite_dir() + "/en_us/" : dirs.front() + "/";
+    char user[256] = {};
+    if (UdInitGetCurrentUser(user, sizeof user) != 0) user[0] = '\0';
+    store.set_folders(home + "profiles/", user_profiles_root(), user);
+
+    icon_ = knt::load_icon(resources_, kIcon);
+    tray_ = std::make_unique<Tray>(*this, knt::load_form(resources_, kTrayForm));
+    if (!tray_->ok()) {
+        log("Velmo->InitDLL: Unable to create system tray window.\n");
+        return UD_ERROR;
+    }
+    selected_ = 1;
+    filter_.mapper().shift = 0;
+    shown_ = false;
+    std::int32_t flag = 1;
+    if (UdInitGetKeepOnTop(&flag) == 0) keepOnTop_ = flag != 0;
+
+    if (!store.build_lists()) {
+        log("Velmo->InitDLL: Unable to build application name list.\n");
+        return UD_ERROR;
+    }
+    store.exeName = state_.exeName;
+    store.fileName = store.choice_for_current();
+    store.read_current();
+    filter_.section = state_.section;
+    filter_.handedness = state_.handedness;
+    filter_.orientationLocked = state_.orientationLocked;
+    filter_.initialized = true;
+    set_orientation(state_.handedness);
+    if (!panels_exist()) {
+        log("Velmo->InitDLL: Unable to create all the windows.\n");
+        return UD_ERROR;
+    }
+    return UD_OK;
+}
+
+void VelmoApp::stop() {
+    filter_.initialized = false;
+    hide_panels();
+    destroy_panels();
+    about_.reset();
+    tray_.reset();
+    store.defaults.clear();
+    store.users.clear();
+    TlReleaseConfig(store.current);
+    TlReleaseConfig(store.pristine);
+}
+
+bool VelmoApp::message_box_yes_no(int text, bool cancel, bool* cancelled) {
+    const std::string caption = resource_text(kTextCaption);
+    const std::string body = resource_text(text);
+    plat::MsgBox box{caption,
+                     body,
+                     cancel ? plat::MsgBoxButtons::yes_no_cancel : plat::MsgBoxButtons::yes_no,
+                     plat::MsgBoxIcon::question,
+                     1,
+                     true};
+    // "No" by default: a question nobody answers never opens the modal save dialog.
+    const plat::MsgBoxAnswer answer = plat::message_box(box);
+    if (cancelled) *cancelled = answer == plat::MsgBoxAnswer::cancel;
+    return answer == plat::MsgBoxAnswer::yes;
+}
+
+void VelmoApp::ask_to_save_at_exit() {
+    if (!store.unsaved(state_.section)) return;
+    if (message_box_yes_no(kTextUnsaved, false, nullptr) && save_dialog() == -1)
+        error_box(kTextSaveFailed, kTextCaption);
+}
+
+std::int32_t VelmoApp::filter(KntEvent& event) {
+    return filter_.filter(event, store.current);
+}
+
+void VelmoApp::change_application(const std::string& exe) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    reset_status();
+    if (!store.exeName.empty()) {
+        if (store.unsaved(state_.section) && message_box_yes_no(kTextUnsaved, false, nullptr) &&
+            save_dialog() == -1)
+            error_box(kTextSaveFailed, kTextCaption);
+        std::string name = store.exeName;
+        UdInitSetCurrentConfigEx(name.data(), store.fileName.c_str(), store.userName.c_str());
+    }
+    store.exeName = exe;
+    store.fileName = store.choice_for_current();
+    store.read_current();
+    log("Velmo->VelmoSetAppHdl: " + exe + " uses profile " + store.fileName + "\n");
+    refresh_panels();
+    QGuiApplication::restoreOverrideCursor();
+}
+
+bool VelmoApp::panels_exist() const {
+    return std::all_of(std::begin(panels_), std::end(panels_),
+                       [](const auto& p) { return p != nullptr; });
+}
+
+int VelmoApp::built_index(int index) const {
+    // The third panel is not built: its place is kept and the second panel stands for it.
+    return std::min(index, kBuiltPanels - 1);
+}
+
+bool VelmoApp::is_foreground() {
+    const Panel* panel = panels_[built_index(selected_)].get();
+    if (!panel || !panel->window()->isVisible()) return false;
+    // Without a display (offscreen panels) no panel is ever in front of an application.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    return plat::is_foreground_x_window(panel->window()->winId());
+}
+
+bool VelmoApp::create_panels() {
+    const int hand = state_.handedness == 0 ? 0 : 1;
+    const int forms[kBuiltPanels] = {kFirstPanelForm[hand], kSecondPanelForm[hand]};
+    for (int i = 0; i < kBuiltPanels; ++i) {
+        if (QWidget* form = knt::load_form(resources_, forms[i]))
+            panels_[i] = std::make_unique<Panel>(*this, i, form);
+    }
+    for (auto& panel : panels_)
+        if (panel) panel->apply_keep_on_top(keepOnTop_);
+    return panels_exist();
+}
+
+void VelmoApp::destroy_panels() {
+    for (auto& panel : panels_) panel.reset();
+}
+
+void VelmoApp::bring_to_front(int index) {
+    Panel* panel = panels_[built_index(index)].get();
+    if (!panel) return;
+    for (auto& other : panels_)
+        if (other && other.get() != panel) other->window()->hide();
+    QWidget* w = panel->window();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void VelmoApp::show_panels() {
+    shown_ = true;
+    bring_to_front(selected_);
+}
+
+void VelmoApp::hide_panels() {
+    shown_ = false;
+    for (auto& panel : panels_)
+        if (panel) panel->window()->hide();
+}
+
+void VelmoApp::bring_selected_to_front() {
+    if (shown_) bring_to_front(selected_);
+}
+
+void VelmoApp::select_panel(int index) {
+    selected_ = std::clamp(index, 0, kPanelCount - 1);
+    reset_status();
+    show_panels();
+}
+
+void VelmoApp::set_keep_on_top(bool on) {
+    keepOnTop_ = on;
+    for (auto& panel : panels_)
+        if (panel) panel->apply_keep_on_top(on);
+    UdInitSetKeepOnTop(on ? 1 : 0);
+    if (shown_) bring_to_front(selected_);
+}
+
+void VelmoApp::set_shift_lock(bool on) {
+    filter_.mapper().shift = on ? 2 : 0;
+    if (on) beep();
+    reset_status();
+    refresh_button_labels();
+}
+
+void VelmoApp::click_device_button(int position) {
+    if (position < 0 || position >= kMappedButtons) return;
+    TlButtonMapper& mapper = filter_.mapper();
+    const TlButtonState savedIn = mapper.input, savedOut = mapper.output;
+    const std::uint32_t bit = 1u << tl_device_bit(position);
+    mapper.input = TlButtonState{1, 0, bit, bit, 0};
+    mapper.output = TlButtonState{};
+    mapper.TlMapButtons(store.current, state_.section);
+    const TlButtonState out = mapper.output;
+    mapper.input = savedIn;
+    mapper.output = savedOut;
+    if (out.pressed == 0) return;
+    KntEvent event{};
+    event.type = MX_BUTTON_EVENT;
+    event.buttonLast = out.last;
+    event.buttonCurrent = out.current;
+    event.buttonPressed = out.pressed;
+    event.buttonReleased = out.released;
+    send_event(event);
+    KntEvent release{};
+    release.type = MX_BUTTON_EVENT;
+    release.buttonLast = out.current;
+    release.buttonCurrent = 0;
+    release.buttonPressed = 0;
+    release.buttonReleased = out.current;
+    send_event(release);
+}
+
+void VelmoApp::tray_command(int command) {
+    switch (command) {
+        case kTrayShow:
+            show_panels();
+            break;
+        case kTrayHide:
+            hide_panels();
+            break;
+        case kTrayHelp:
+            open_help();
+            break;
+        case kTrayAbout:
+            if (!about_) about_.reset(knt::load_form(resources_, kAboutForm));
+            if (about_) {
+                about_->setObjectName(QStringLiteral("velmo_about"));
+                about_->showNormal();
+                about_->raise();
+                about_->activateWindow();
+            }
+            break;
+        case kTrayStop: {
+            if (store.unsaved(state_.section)) {
+                bool cancelled = false;
+                if (message_box_yes_no(kTextUnsaved, true, &cancelled)) {
+                    const int saved = save_dialog();
+                    if (saved == -1) error_box(kTextSaveFailed, kTextCaption);
+                    if (saved != 0) return;
+                } else if (cancelled) {
+                    return;
+                }
+            }
+            store.pristine = store.current;  // released: nothing left to ask about
+            log("Velmo->Stop: Driver stop requested\n");
+            if (state_.services.UdCtlShutdown) state_.services.UdCtlShutdown();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void VelmoApp::open_help() {
+    log("Velmo->Help: UI Help Called\n");
+    reset_status();
+    const std::string page = std::string(kServerName) + ".htm";
+    const std::string dir = suite_dir();
+    const std::string tag = locale_tag();
+    std::vector<std::string> dirs = knt::locale_dirs_for_tag(dir, tag);
+    for (std::string& d : knt::locale_dirs_for_language(dir, tag)) dirs.push_back(std::move(d));
+    for (const std::string& d : dirs) {
+        const std::string path = d + "/" + page;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) {
+            plat::shell_open(path);
+            return;
+        }
+    }
+    plat::shell_open(suite_dir() + "/en_us/" + page);
+}
+
+std::string VelmoApp::resource_text(int number) const {
+    return resources_.text(number).value_or("");
+}
+
+void VelmoApp::reset_status() {
+    show_status(resource_text(kTextProfileCaption) + store.appName);
+}
+
+std::string VelmoApp::button_label(int map) const {
+    const TlConfig& c = store.current;
+    if (state_.section < 0 || state_.section >= kSections || map < 0 || map >= kButtonMaps)
+        return resource_text(kTextNoAssignment);
+    const TlButtonMap& m =
+        c.section[static_cast<std::size_t>(state_.section)].buttonMap[TL_USER][map];
+    const auto index = static_cast<std::size_t>(m.index);
+    if (m.kind == TL_KIND_NUMBER && index < c.buttonNumbers.size())
+        return c.buttonNumbers[index].label;
+    if (m.kind == TL_KIND_MASK && index < c.buttonMasks.size()) return c.buttonMasks[index].label;
+    if (m.kind == TL_KIND_CHARACTER && index < c.buttonChars.size())
+        return c.buttonChars[index].label;
+    return resource_text(kTextNoAssignment);
+}
+
+QString VelmoApp::button_tooltip(int position) {
+    const int shift = filter_.mapper().shift;
+    const std::string label = button_label(position + (shift != 0 ? kMappedButtons : 0));
+    if (shift == 0) return QString::fromStdString(label);
+    return QString::fromStdString(resource_text(kTextFrameOpen) +
+                                  resource_text(shift == 1 ? kTextShiftOnce : kTextShiftLocked) +
+                                  resource_text(kTextFrameClose) + label);
+}
+
+void VelmoApp::update_tooltip() {
+    const std::string tip = knt::format_text(resource_text(kTextProfileTip), {store.appName});
+    if (tray_) tray_->set_tooltip(QString::fromStdString(tip));
+    for (auto& panel : panels_)
+        if (panel) panel->set_status_tooltip(QString::fromStdString(tip));
+}
+
+// TlEffects.
+
+void VelmoApp::log(std::string_view line) {
+    layer_log(line);
+}
+
+std::string VelmoApp::text(int number) {
+    return resource_text(number);
+}
+
+std::string VelmoApp::key_name(std::uint32_t keyData) {
+    return plat::key_name(keyData);
+}
+
+void VelmoApp::beep() {
+    layer_beep();
+}
+
+void VelmoApp::rezero() {
+    if (state_.services.UdCtlRezero) state_.services.UdCtlRezero();
+}
+
+void VelmoApp::send_event(KntEvent& event) {
+    if (state_.services.UdCtlSendEvent) state_.services.UdCtlSendEvent(&event);
+}
+
+bool VelmoApp::panel_is_foreground() {
+    return is_foreground();
+}
+
+void VelmoApp::show_status(std::string_view text) {
+    status_ = text;
+    for (auto& panel : panels_)
+        if (panel) panel->set_status(QString::fromStdString(status_));
+}
+
+bool VelmoApp::toggle_panels() {
+    if (shown_)
+        hide_panels();
+    else
+        show_panels();
+    return shown_;
+}
+
+bool VelmoApp::toggle_keep_on_top() {
+    set_keep_on_top(!keepOnTop_);
+    return keepOnTop_;
+}
+
+void VelmoApp::step_panel(int direction) {
+    select_panel(std::clamp(selected_ + direction, 0, kPanelCount - 1));
+}
+
+void VelmoApp::set_button_picture(int position, bool pressed) {
+    if (position < 0 || position >= kMappedButtons) return;
+    pressed_[position] = pressed;
+    for (auto& panel : panels_)
+        if (panel) panel->set_pressed(position, pressed);
+}
+
+void VelmoApp::refresh_button_pictures() {
+    for (auto& panel : panels_)
+        if (panel)
+            for (int p = 0; p < kMappedButtons; ++p) panel->set_pressed(p, pressed_[p]);
+}
+
+void VelmoApp::refresh_button_labels() {
+    for (auto& panel : panels_)
+        if (panel) panel->refresh();
+}
+
+void VelmoApp::refresh_panels() {
+    refresh_button_labels();
+    reset_status();
+    update_tooltip();
+}
+
+// The overall sensitivity slider belongs to the third panel, which is not built yet: the
+// step itself is already in the profile.
+void VelmoApp::sensitivity_moved(int) {}
+
+void VelmoApp::set_orientation(int handedness) {
+    log("Velmo->SetOrientation: About to create windows.\n");
+    state_.handedness = handedness;
+    destroy_panels();
+    create_panels();
+    refresh_button_pictures();
+    refresh_panels();
+    if (shown_) bring_to_front(selected_);
+    log("Velmo->SetOrientation: Windows Created.\n");
+}
+
+bool VelmoApp::ask_yes_no(int text, int caption) {
+    const std::string head = resource_text(caption);
+    const std::string body = resource_text(text);
+    return plat::message_box({head, body, plat::MsgBoxButtons::yes_no, plat::MsgBoxIcon::question,
+                              0, true}) == plat::MsgBoxAnswer::yes;
+}
+
+void VelmoApp::error_box(int text, int caption) {
+    const std::string head = resource_text(caption);
+    const std::string body = resource_text(text);
+    plat::message_box({head, body, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::error, 0, true});
+}
+
+int VelmoApp::save_dialog() {
+    store.prepare_save();
+    if (offscreen()) {
+        // Nobody can answer a dialog without a display: the save does not happen.
+        log("Velmo->Save: No display for the save dialog\n");
+        return -1;
+    }
+    bring_selected_to_front();
+    std::unique_ptr<QWidget> form(knt::load_form(resources_, kSaveForm));
+    auto* dialog = qobject_cast<QDialog*>(form.get());
+    auto* name = knt::control<QLineEdit>(dialog, kSaveName);
+    auto* ok = knt::control<QAbstractButton>(dialog, kOkButton);
+    auto* cancel = knt::control<QAbstractButton>(dialog, kCancelButton);
+    if (!dialog || !name || !ok) {
+        log("Velmo->Save: Unable to create the save dialog\n");
+        return -1;
+    }
+    dialog->setObjectName(QStringLiteral("velmo_save"));
+    name->setText(QString::fromStdString(store.appName));
+    int result = 1;  // cancelled unless OK ends it
+    const auto box = [this](int text, plat::MsgBoxIcon icon) {
+        const std::string head = resource_text(kTextCaption);
+        const std::string body = resource_text(text);
+        plat::message_box({head, body, plat::MsgBoxButtons::ok, icon, 0, true});
+    };
+    SaveAnswers answers;
+    answers.warning = [&](int text) { box(text, plat::MsgBoxIcon::warning); };
+    answers.error = [&](int text) { box(text, plat::MsgBoxIcon::error); };
+    answers.ask_yes_no = [this](int text) { return ask_yes_no(text, kTextCaption); };
+    QObject::connect(ok, &QAbstractButton::clicked, dialog, [&] {
+        switch (store.save_named(name->text().toStdString(), answers)) {
+            case SaveResult::stay_open:
+                return;
+            case SaveResult::saved:
+                result = 0;
+                refresh_panels();
+                dialog->accept();
+                return;
+            case SaveResult::failed:
+                result = -1;
+                dialog->reject();
+                return;
+        }
+    });
+    if (cancel) QObject::connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
+    dialog->exec();
+    return result;
+}
+
+bool VelmoApp::revert() {
+    const bool ok = store.read_file(store.path);
+    if (ok) refresh_panels();
+    return ok;
+}
+
+}  // namespace velmo

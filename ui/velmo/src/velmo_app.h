@@ -1,0 +1,115 @@
+// The layer's application object: the current profile and its lists, the tray icon and the
+// panels, and the side of the profile engine that acts on them (TlEffects).
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "knt/resource_library.h"
+#include "layer_state.h"
+#include "profile_store.h"
+#include "velmo/buttons.h"
+#include "velmo/effects.h"
+
+namespace velmo {
+
+class Panel;
+class Tray;
+
+inline constexpr int kPanelCount = 3;   // first, second, third
+inline constexpr int kBuiltPanels = 2;  // the third panel is not built yet
+inline constexpr int kTrayShow = 32773;
+inline constexpr int kTrayHide = 32775;
+inline constexpr int kTrayHelp = 32774;
+inline constexpr int kTrayAbout = 32771;
+inline constexpr int kTrayStop = 32772;
+
+class VelmoApp : public QObject, public TlEffects {
+  public:
+    explicit VelmoApp(LayerState& state);
+    ~VelmoApp() override;
+
+    // Start-up after the layer marked itself initialised: 0 or 1, the failing step logged.
+    std::int32_t start();
+    // Shutdown: windows, resources, lists and records released.
+    void stop();
+    void ask_to_save_at_exit();
+
+    std::int32_t filter(KntEvent& event);
+    void change_application(const std::string& exe);
+    bool panels_exist() const;
+    bool is_foreground();
+
+    // Panels.
+    void show_panels();
+    void hide_panels();
+    void select_panel(int index);  // selects, resets the status line, brings it to the front
+    void bring_selected_to_front();
+    void set_keep_on_top(bool on);
+    void set_shift_lock(bool on);
+    void click_device_button(int position);
+    void tray_command(int command);
+    void open_help();
+    void reset_status();
+    QString button_tooltip(int position);
+    std::string resource_text(int number) const;
+    const QIcon& icon() const { return icon_; }
+    const knt::ResourceLibrary& resources() const { return resources_; }
+    int numButtons() const { return state_.device.numButtons; }
+    bool keepOnTop() const { return keepOnTop_; }
+    int shift() { return filter_.mapper().shift; }
+    int selected() const { return selected_; }
+    bool shown() const { return shown_; }
+
+    ProfileStore store;
+
+    // TlEffects.
+    void log(std::string_view line) override;
+    std::string text(int number) override;
+    std::string key_name(std::uint32_t keyData) override;
+    void beep() override;
+    void rezero() override;
+    void send_event(KntEvent& event) override;
+    bool panel_is_foreground() override;
+    void show_status(std::string_view text) override;
+    bool toggle_panels() override;
+    bool toggle_keep_on_top() override;
+    void step_panel(int direction) override;
+    void set_button_picture(int position, bool pressed) override;
+    void refresh_button_pictures() override;
+    void refresh_button_labels() override;
+    void refresh_panels() override;
+    void sensitivity_moved(int position) override;
+    void set_orientation(int handedness) override;
+    bool ask_yes_no(int text, int caption) override;
+    void error_box(int text, int caption) override;
+    int save_dialog() override;
+    bool revert() override;
+
+  private:
+    bool create_panels();
+    void destroy_panels();
+    void bring_to_front(int index);
+    int built_index(int index) const;  // the window standing for a panel index
+    void update_tooltip();
+    std::string button_label(int map) const;
+    bool message_box_yes_no(int text, bool cancel, bool* cancelled);
+
+    LayerState& state_;
+    knt::ResourceLibrary resources_;
+    QIcon icon_;
+    TlEventFilter filter_;
+    std::unique_ptr<Tray> tray_;
+    std::unique_ptr<QWidget> about_;
+    std::unique_ptr<Panel> panels_[kBuiltPanels];
+    bool pressed_[kMappedButtons] = {};
+    int selected_ = 1;
+    bool shown_ = false;
+    bool keepOnTop_ = true;
+    std::string status_;
+};
+
+}  // namespace velmo

@@ -1,0 +1,172 @@
+// The layer in the real server, end to end: the device simulator, the real device layers, a
+// recording transport standing for the application, and the layer's own profiles. Without a
+// display the layer runs headless and the application holds a grab to own the device.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "devsim/runner.h"
+#include "knt_test/scoped_env.h"
+#include "server_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using server_test::ServerDir;
+
+constexpr char kAnyProfile[] =
+    "[VERSION]\nVERSION = 5.1\nAPPLICATION_NUMBER = 1.0\nFILE_REVISION_NUMBER = 1.0\n"
+    "[IDENTIFICATION]\nAPPLICATION_NAME = \"Any\"\nOWNER = CORILAN\nPLATFORM = XWINDOWS\n"
+    "LEVEL = BEGINNER\nORIENTATION = HORIZONTAL\n[CONFIGURATION]\nEXECUTABLES = { \"*.*\" }\n";
+
+struct Received {
+    int type = 0;
+    unsigned pressed = 0;
+    int axes[6] = {};
+};
+
+// "type T buttons L C P R axes X Y Z R U V period N" as the test transport records it.
+Received parse(const std::string& line) {
+    Received r;
+    std::istringstream in(line);
+    std::string word;
+    unsigned last = 0, current = 0, released = 0;
+    in >> word >> r.type;
+    if (in >> word && word == "buttons") {
+        in >> last >> current >> r.pressed >> released >> word;
+        for (int& axis : r.axes) in >> axis;
+    }
+    return r;
+}
+
+struct VelmoEndToEnd : ::testing::Test {
+    knt_test::ScopedEnv no_display{"DISPLAY", nullptr};
+    knt_test::IsolatedEnv env;
+    ServerDir server{env};
+    server_test::OwnWindow app;
+    std::unique_ptr<devsim::Runner> sim;
+    std::unique_ptr<knt_test::Process> process;
+    std::size_t mark = 0;
+
+    void SetUp() override {
+        // A locale folder of the test's own, so that the shipped profiles do not take part.
+        const std::string en = server.dir() + "/en_us";
+        fs::remove(en);
+        fs::create_directories(en + "/profiles/default");
+        fs::create_symlink(knt_test::suite_dir() + "/en_us/motiond.so", en + "/motiond.so");
+        std::ofstream(en + "/profiles/default/any.scg") << kAnyProfile;
+        fs::copy_file(std::string(KNT_VELMO_TEST_DATA) + "/shaped.scg",
+                      en + "/profiles/default/shaped.scg");
+        fs::create_symlink(knt_test::suite_dir() + "/Velmo/velmo.so",
+                           server.dir() + "/Velmo/velmo.so");
+
+        sim = std::make_unique<devsim::Runner>(env.root(), "1400");
+        ASSERT_TRUE(sim->ready());
+        server.add_real_device_layers();
+        // Keystroke events too (bit 8), beside the standard set.
+        server.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\nmask=502\n");
+        process = server.start({"-log", "-com", "1"});
+        ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Kinetra  UI v1.0) initialized."))
+            << server.log();
+        const std::string window = std::to_string(app.id());
+        ASSERT_EQ(server.command(10, "open " + window + " 1 probe"), UD_OK);
+        ASSERT_EQ(server.command(10, "grab " + window + " 1"), UD_OK);
+        ASSERT_TRUE(knt_test::wait_until([&] {
+            server.command(10, "send 6 0 0 0 0 0 0 0");
+            return server.log().find(
+                       "Velmo->VelmoSetAppHdl: VELMO_E2E_TEST uses profile "
+                       "shaped.scg") != std::string::npos;
+        })) << server.log();
+        mark = server.record().size();
+    }
+
+    std::vector<Received> received() const {
+        const std::string prefix = "trans10.so send probe ";
+        auto lines = server.record();
+        std::vector<Received> out;
+        for (std::size_t i = mark; i < lines.size(); ++i)
+            if (lines[i].starts_with(prefix)) out.push_back(parse(lines[i].substr(prefix.size())));
+        return out;
+    }
+
+    // Plays `script` and returns the first event of `type` that arrives after it.
+    Received next(const std::string& script, int type) {
+        mark = server.record().size();
+        sim->play(script);
+        Received found;
+        EXPECT_TRUE(knt_test::wait_until([&] {
+            for (const Received& r : received())
+                if (r.type == type) {
+                    found = r;
+                    return true;
+                }
+            return false;
+        })) << "no event of type "
+            << type << " after " << script;
+        return found;
+    }
+
+    void stop() {
+        EXPECT_EQ(server.command(10, "shutdown"), UD_OK);
+        EXPECT_EQ(process->wait(), 0);
+    }
+};
+
+TEST_F(VelmoEndToEnd, TheApplicationsProfileShapesMotionAndMapsButtons) {
+    // The axis map sends the device's X to the application's Y; the dead zone swallows small
+    // pushes.
+    const Received push = next("motion 2500 0 0 0 0 0\n", 2);
+    EXPECT_EQ(push.axes[0], 0);
+    EXPECT_GT(push.axes[1], 0);
+    const Received small = next("zero\nmotion 250 0 0 0 0 0\n", 2);
+    for (int axis : small.axes) EXPECT_EQ(axis, 0);
+
+    // Button 1 is the application's button 1; button 2 types a key sequence instead.
+    EXPECT_EQ(next("zero\nbuttons 1\n", 1).pressed, 1u << 1);
+    next("buttons\n", 1);
+    next("buttons 2\n", 8);
+    sim->play("buttons\n");
+
+    // A sensitivity step up makes the same push larger.
+    sim->play("buttons 3\n");
+    ASSERT_TRUE(server.wait_for_log("UdDev: Beeping the device"));
+    sim->play("buttons\n");
+    const Received stronger = next("motion 2500 0 0 0 0 0\n", 2);
+    EXPECT_GT(stronger.axes[1], push.axes[1]);
+
+    // Translations off: the push is gone, a twist still arrives.
+    sim->play("zero\nbuttons 4\nbuttons\n");
+    const Received off = next("motion 2500 0 0 0 0 0\n", 2);
+    for (int axis : off.axes) EXPECT_EQ(axis, 0);
+    const Received twist = next("zero\nmotion 0 0 0 500 0 0\n", 2);
+    EXPECT_NE(twist.axes[3], 0);
+
+    // Shift: the next press of button 1 uses the shifted bank (the application's button 9).
+    sim->play("zero\nbuttons 5\nbuttons\n");
+    EXPECT_EQ(next("buttons 1\n", 1).pressed, 1u << 9);
+    next("buttons\n", 1);
+    EXPECT_EQ(next("buttons 1\n", 1).pressed, 1u << 1);
+
+    // The sensitivity step is an unsaved change: the layer asks about it when the application
+    // goes; nobody answers (the box's default is No) and nothing is written.
+    const std::string window = std::to_string(app.id());
+    EXPECT_EQ(server.command(10, "close " + window), UD_OK);
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        return knt_test::read_file(env.msgbox_log()).find("question") != std::string::npos;
+    })) << knt_test::read_file(env.msgbox_log());
+    EXPECT_FALSE(fs::exists(env.user_profiles()));
+    stop();
+    EXPECT_NE(server.log().find("Velmo->TermDLL: TermDLL Complete"), std::string::npos);
+}
+
+TEST_F(VelmoEndToEnd, TheChoiceOfProfileIsKeptPerExecutable) {
+    stop();
+    const std::string settings = knt_test::read_file(env.user_settings());
+    EXPECT_NE(settings.find("VELMO_E2E_TEST"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("shaped.scg"), std::string::npos) << settings;
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Profiles follow the application in front: two programs with profiles of their own, the real
+// server and layer under a private X server. The test plays the window manager: it names the
+// active window on the root window itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "knt_test/xvfb.h"
+#include "server_fixture.h"
+
+// Last: Xlib's macros would clash with the test framework.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using server_test::ServerDir;
+
+std::string profile(const std::string& name, const std::string& exe) {
+    return "[VERSION]\nVERSION = 5.1\nAPPLICATION_NUMBER = 1.0\nFILE_REVISION_NUMBER = 1.0\n"
+           "[IDENTIFICATION]\nAPPLICATION_NAME = \"" +
+           name +
+           "\"\nOWNER = CORILAN\nPLATFORM = XWINDOWS\nLEVEL = BEGINNER\n"
+           "ORIENTATION = HORIZONTAL\n[CONFIGURATION]\nEXECUTABLES = { \"" +
+           exe + "\" }\n";
+}
+
+// An application of its own process, run from a copy of the test application named `exe`, so
+// that the server finds that executable name behind its window.
+class App {
+  public:
+    App(const std::string& dir, const std::string& exe) {
+        const std::string copy = dir + "/" + exe;
+        fs::copy_file(server_test::test_dir() + "/motiond_test_app", copy);
+        process_ = std::make_unique<knt_test::Process>(copy, std::vector<std::string>{});
+        knt_test::wait_until(
+            [&] { return process_->stdout_text().find('\n') != std::string::npos; });
+        std::istringstream(process_->stdout_text()) >> ready_ >> window_ >> x_window_;
+    }
+    bool ok() const { return ready_ == "ready" && window_ != 0 && x_window_ != 0; }
+    std::string window() const { return std::to_string(window_); }
+    unsigned long x_window() const { return x_window_; }
+
+  private:
+    std::unique_ptr<knt_test::Process> process_;
+    std::string ready_;
+    unsigned long window_ = 0, x_window_ = 0;
+};
+
+struct Foreground : ::testing::Test {
+    knt_test::IsolatedEnv env;
+    knt_test::Xvfb xvfb;
+    ServerDir server{env};
+    Display* display = nullptr;
+    std::unique_ptr<knt_test::Process> process;
+
+    void SetUp() override {
+        ASSERT_TRUE(xvfb.ok());
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const std::string en = server.dir() + "/en_us";
+        fs::remove(en);
+        fs::create_directories(en + "/profiles/default");
+        fs::create_symlink(knt_test::suite_dir() + "/en_us/motiond.so", en + "/motiond.so");
+        std::ofstream(en + "/profiles/default/any.scg") << profile("Any", "*.*");
+        std::ofstream(en + "/profiles/default/alpha.scg")
+            << profile("Alpha", "appalpha")
+            << "[TUNING]\nBUTTON_NUMBERS = { { N_APP_1, \"Button 1\", 1 } }\n"
+               "[1400VXT]\nBUTTON_1_USER = { N_APP_1, HOLD }\n";
+        std::ofstream(en + "/profiles/default/beta.scg") << profile("Beta", "appbeta");
+        fs::create_symlink(knt_test::suite_dir() + "/Velmo/velmo.so",
+                           server.dir() + "/Velmo/velmo.so");
+        server.add_test_layer("UdDev", "test_device", "device.so");
+        server.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\n");
+        process = server.start({"-log"});
+        ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Kinetra  UI v1.0) initialized."))
+            << server.log();
+    }
+    void TearDown() override {
+        if (process) {
+            EXPECT_EQ(server.command(10, "shutdown"), UD_OK);
+            EXPECT_EQ(process->wait(), 0);
+        }
+        if (display) XCloseDisplay(display);
+    }
+    void activate(unsigned long x_window) {
+        Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        XChangeProperty(display, DefaultRootWindow(display), active, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&x_window), 1);
+        XSync(display, False);
+    }
+    // Sends events until the log says that `exe` got `file`.
+    bool switched_to(const std::string& exe, const std::string& file) {
+        const std::string line = "Velmo->VelmoSetAppHdl: " + exe + " uses profile " + file;
+        return knt_test::wait_until([&] {
+            server.command(10, "send 6 0 0 0 0 0 0 0");
+            return server.log().find(line) != std::string::npos;
+        });
+    }
+};
+
+// The top-level window titled `title` that is shown, or 0.
+Window find_shown(Display* display, Window parent, const char* title) {
+    Window root = 0, up = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        char* name = nullptr;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && XFetchName(display, children[i], &name) && name) {
+            if (std::string(name) == title) found = children[i];
+            XFree(name);
+        }
+        if (!found) found = find_shown(display, children[i], title);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+TEST_F(Foreground, APanelClickIsServedWhileTheServerWaits) {
+    App alpha(env.root(), "appalpha");
+    ASSERT_TRUE(alpha.ok());
+    ASSERT_EQ(server.command(10, "open " + alpha.window() + " 1 alpha"), UD_OK);
+    activate(alpha.x_window());
+    ASSERT_TRUE(switched_to("APPALPHA", "alpha.scg")) << server.log();
+    ASSERT_EQ(server.command(10, "mode " + alpha.window() + " -1"), UD_OK);  // the panels
+    Window panel = 0;
+    ASSERT_TRUE(knt_test::wait_until(
+        [&] { return (panel = find_shown(display, DefaultRootWindow(display), "Kinetra")) != 0; }));
+    // Device button 1 sits in the second panel's top-left corner; the profile makes it the
+    // application's button 1. The click reaches the layer only if Qt is served while the
+    // server waits, and the layer's press and release reach the application.
+    const std::size_t mark = server.record().size();
+    int x = 0, y = 0;
+    Window child = 0;
+    ASSERT_TRUE(
+        XTranslateCoordinates(display, panel, DefaultRootWindow(display), 28, 24, &x, &y, &child));
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    const std::string press = "trans10.so send alpha type 1 buttons 0 2 2 0 ";
+    const std::string release = "trans10.so send alpha type 1 buttons 2 0 0 2 ";
+    EXPECT_TRUE(knt_test::wait_until([&] {
+        const auto lines = server.record();
+        bool pressed = false;
+        for (std::size_t i = mark; i < lines.size(); ++i) {
+            if (lines[i].starts_with(press)) pressed = true;
+            if (pressed && lines[i].starts_with(release)) return true;
+        }
+        return false;
+    })) << ::testing::PrintToString(server.record());
+}
+
+TEST_F(Foreground, EachApplicationInFrontGetsTheProfileOfItsExecutable) {
+    App alpha(env.root(), "appalpha"), beta(env.root(), "appbeta");
+    ASSERT_TRUE(alpha.ok());
+    ASSERT_TRUE(beta.ok());
+    ASSERT_EQ(server.command(10, "open " + alpha.window() + " 1 alpha"), UD_OK);
+    ASSERT_EQ(server.command(10, "open " + beta.window() + " 1 beta"), UD_OK);
+    activate(alpha.x_window());
+    EXPECT_TRUE(switched_to("APPALPHA", "alpha.scg")) << server.log();
+    activate(beta.x_window());
+    EXPECT_TRUE(switched_to("APPBETA", "beta.scg")) << server.log();
+    activate(alpha.x_window());
+    const std::string again = "Velmo->VelmoSetAppHdl: APPALPHA uses profile alpha.scg";
+    EXPECT_TRUE(knt_test::wait_until([&] {
+        server.command(10, "send 6 0 0 0 0 0 0 0");
+        const std::string log = server.log();
+        return log.find(again) != log.rfind(again);  // a second time
+    })) << server.log();
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// The layer's windows under a private X server: the tray menu's commands, the panels' device
+// buttons, switches and positions. The test program is the layer's host (layer_host.h) and
+// looks at the layer's Qt windows directly, since both share the one Qt of the process.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QWidget>
+#include <cstdio>
+
+#include "knt/forms.h"
+#include "knt_test/isolated_env.h"
+#include "knt_test/xvfb.h"
+#include "layer_host.h"
+#include "regstore.h"
+
+namespace {
+
+using velmo_test::Host;
+using velmo_test::Layer;
+
+QWidget* top_level(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name) return w;
+    return nullptr;
+}
+
+QWidget* panel(int index) {
+    return top_level(QStringLiteral("velmo_panel_%1").arg(index));
+}
+
+template <typename Control>
+Control* control(int panelIndex, int number) {
+    return knt::control<Control>(panel(panelIndex), number);
+}
+
+bool serve_until(const std::function<bool()>& condition) {
+    return knt_test::wait_until([&] {
+        QCoreApplication::processEvents();
+        return condition();
+    });
+}
+
+QAction* tray_action(int submenu, int command) {
+    QWidget* tray = top_level("velmo_tray");
+    if (!tray) return nullptr;
+    auto* menu = tray->findChild<QMenu*>(QStringLiteral("velmo_tray_menu_%1").arg(submenu));
+    if (!menu) return nullptr;
+    for (QAction* action : menu->actions())
+        if (action->data().toInt() == command) return action;
+    return nullptr;
+}
+
+KntEvent buttons(std::uint32_t current) {
+    KntEvent e{};
+    e.type = MX_BUTTON_EVENT;
+    e.buttonCurrent = current;
+    return e;
+}
+
+class Gui : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Host::get().clear();
+        Host::get().device = UdDeviceInfo{};
+        Host::get().device.deviceType = 13;
+        Host::get().device.numButtons = 12;
+        Host::get().device.orientation = 1;
+    }
+    void start(const char* commandLine = "") {
+        line_ = commandLine;
+        const char* text = line_.c_str();
+        std::int32_t reserved = 0;
+        ASSERT_EQ(Layer::get().init(Host::get().table(), nullptr, &text, &reserved), UD_OK)
+            << ::testing::PrintToString(Host::get().log);
+        ASSERT_NE(panel(0), nullptr);
+        ASSERT_NE(panel(1), nullptr);
+    }
+    void TearDown() override { Layer::get().term(); }
+
+    knt_test::IsolatedEnv env;
+    std::string line_;
+};
+
+TEST_F(Gui, TrayMenuShowsHidesAndStops) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_FALSE(panel(1)->isVisible());
+    ASSERT_NE(tray_action(0, 32773), nullptr);
+    tray_action(0, 32773)->trigger();  // Show: the selected (second) panel
+    EXPECT_TRUE(serve_until([] { return panel(1)->isVisible(); }));
+    EXPECT_FALSE(panel(0)->isVisible());
+    ASSERT_NE(tray_action(1, 32775), nullptr);
+    tray_action(1, 32775)->trigger();  // Hide
+    EXPECT_TRUE(serve_until([] { return !panel(1)->isVisible(); }));
+
+    tray_action(0, 32771)->trigger();  // About
+    EXPECT_TRUE(serve_until(
+        [] { return top_level("velmo_about") && top_level("velmo_about")->isVisible(); }));
+    tray_action(0, 32771)->trigger();  // a second request brings the same window back
+    int abouts = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) abouts += w->objectName() == "velmo_about";
+    EXPECT_EQ(abouts, 1);
+
+    tray_action(0, 32774)->trigger();  // Help
+    EXPECT_TRUE(Host::get().logged("Velmo->Help: UI Help Called\n"));
+
+    tray_action(0, 32772)->trigger();  // Stop the driver: nothing unsaved, no question
+    EXPECT_EQ(Host::get().shutdowns, 1);
+    EXPECT_EQ(knt_test::read_file(env.msgbox_log()), "");
+}
+
+TEST_F(Gui, StopAsksAboutUnsavedChangesFirst) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Button 11 (device bit 30) of the shipped profile toggles the dominant axis: an unsaved
+    // change.
+    auto press = buttons(1u << 30);
+    Layer::get().filter(&press);
+    auto release = buttons(0);
+    Layer::get().filter(&release);
+    tray_action(0, 32772)->trigger();
+    const std::string boxes = knt_test::read_file(env.msgbox_log());
+    EXPECT_NE(boxes.find("question"), std::string::npos) << boxes;
+    EXPECT_EQ(Host::get().shutdowns, 1);  // the default answer, No, stops without saving
+}
+
+TEST_F(Gui, DeviceButtonsMirrorPressesOnBothPanels) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    Layer::get().setMode(-1);
+    auto press = buttons((1u << 1) | (1u << 30));  // positions 0 and 10
+    Layer::get().filter(&press);
+    EXPECT_TRUE(control<QAbstractButton>(0, 1033)->property("devicePressed").toBool());
+    EXPECT_TRUE(control<QAbstractButton>(1, 1024)->property("devicePressed").toBool());
+    EXPECT_TRUE(control<QAbstractButton>(0, 1043)->property("devicePressed").toBool());
+    EXPECT_TRUE(control<QAbstractButton>(1, 1017)->property("devicePressed").toBool());
+    EXPECT_FALSE(control<QAbstractButton>(1, 1025)->property("devicePressed").toBool());
+    auto release = buttons(0);
+    Layer::get().filter(&release);
+    EXPECT_FALSE(control<QAbstractButton>(0, 1033)->property("devicePressed").toBool());
+    EXPECT_FALSE(control<QAbstractButton>(1, 1017)->property("devicePressed").toBool());
+}
+
+TEST_F(Gui, AClickOnADeviceButtonSendsAPressAndARelease) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    Layer::get().setMode(-1);
+    control<QAbstractButton>(1, 1025)->click();  // position 1: the application's button 2
+    ASSERT_EQ(Host::get().sent.size(), 2u);
+    const KntEvent& down = Host::get().sent[0];
+    const KntEvent& up = Host::get().sent[1];
+    EXPECT_EQ(down.type, MX_BUTTON_EVENT);
+    EXPECT_EQ(down.buttonCurrent, 1u << 2);
+    EXPECT_EQ(down.buttonPressed, 1u << 2);
+    EXPECT_EQ(up.buttonLast, 1u << 2);
+    EXPECT_EQ(up.buttonCurrent, 0u);
+    EXPECT_EQ(up.buttonReleased, 1u << 2);
+    // A button holding a layer function acts inside the layer and sends nothing.
+    Host::get().sent.clear();
+    control<QAbstractButton>(0, 1041)->click();  // position 8: translations on and off
+    EXPECT_TRUE(Host::get().sent.empty());
+}
+
+TEST_F(Gui, KeepOnTopAndShiftLockActOnEveryPanel) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    Layer::get().setMode(-1);
+    auto* keep = control<QCheckBox>(1, 1021);
+    ASSERT_TRUE(keep->isChecked());  // on by default
+    EXPECT_TRUE(panel(0)->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    keep->click();
+    EXPECT_FALSE(panel(0)->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(panel(1)->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(control<QCheckBox>(0, 1045)->isChecked());
+    std::int32_t flag = -1;
+    ASSERT_EQ(UdInitGetKeepOnTop(&flag), 0);
+    EXPECT_EQ(flag, 0);
+    EXPECT_TRUE(serve_until([] { return panel(1)->isVisible(); }));
+    const int beeps = Host::get().beeps;
+    keep->click();
+    EXPECT_TRUE(panel(1)->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(Host::get().beeps, beeps + 1);  // turning it on is acknowledged
+
+    const QString plain = control<QAbstractButton>(1, 1024)->toolTip();
+    control<QCheckBox>(1, 1022)->click();  // shift lock: the second bank's labels
+    EXPECT_TRUE(control<QCheckBox>(0, 1046)->isChecked());
+    EXPECT_NE(control<QAbstractButton>(1, 1024)->toolTip(), plain);
+    // Locked, the shifted bank stays in force across presses: button 1 is then 9.
+    auto press = buttons(1u << 1);
+    Layer::get().filter(&press);
+    EXPECT_EQ(press.buttonPressed, 1u << 9);
+    auto release = buttons(0);
+    Layer::get().filter(&release);
+    control<QCheckBox>(1, 1022)->click();
+    EXPECT_EQ(control<QAbstractButton>(1, 1024)->toolTip(), plain);
+}
+
+TEST_F(Gui, PanelsSwitchAndTheThirdKeepsTheSecond) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    Layer::get().setMode(-1);
+    EXPECT_TRUE(serve_until([] { return panel(1)->isVisible(); }));
+    control<QAbstractButton>(1, 1020)->click();  // to the first panel
+    EXPECT_TRUE(serve_until([] { return panel(0)->isVisible() && !panel(1)->isVisible(); }));
+    control<QAbstractButton>(0, 1047)->click();  // to the second
+    EXPECT_TRUE(serve_until([] { return panel(1)->isVisible() && !panel(0)->isVisible(); }));
+    control<QAbstractButton>(1, 1019)->click();  // the third is not built: the second stays
+    EXPECT_TRUE(serve_until([] { return panel(1)->isVisible(); }));
+    Layer::get().setMode(0);
+    EXPECT_TRUE(serve_until([] { return !panel(0)->isVisible() && !panel(1)->isVisible(); }));
+    EXPECT_EQ(Layer::get().setMode(1), UD_UNSUPPORTED);
+}
+
+TEST_F(Gui, StoredPositionsArePulledBackInsideTheDesktop) {
+    ASSERT_EQ(UdInitSetWndCoordinate(1, -50, -7), 0);
+    ASSERT_EQ(UdInitSetWndCoordinate(2, 100000, 100000), 0);
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    EXPECT_EQ(panel(0)->pos(), QPoint(0, 0));
+    const QRect second = panel(1)->frameGeometry();
+    EXPECT_EQ(second.right() + 1, desktop.right() + 1);
+    EXPECT_EQ(second.bottom() + 1, desktop.bottom() + 1);
+    panel(1)->move(40, 30);
+    Layer::get().term();  // closing stores the positions
+    std::int32_t x = 0, y = 0;
+    ASSERT_EQ(UdInitGetWndCoordinate(2, &x, &y), 0);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 30);
+}
+
+TEST_F(Gui, StartsOnceAndReadsItsOptions) {
+    ASSERT_NO_FATAL_FAILURE(start("motiond -Eps 5 -NoBeep -right -LEFT"));
+    EXPECT_EQ(Host::get().rate, 10);  // limited to 10..60
+    EXPECT_TRUE(
+        Host::get().logged("Velmo->VelmoInit: UI Beeping disabled by command line -nobeep\n"));
+    EXPECT_TRUE(Host::get().logged("by command line -left\n"));
+    const char* text = "";
+    std::int32_t reserved = 0;
+    EXPECT_EQ(Layer::get().init(Host::get().table(), nullptr, &text, &reserved), UD_ERROR);
+    EXPECT_TRUE(Host::get().logged("Velmo->VelmoInit: UI already initialized."));
+    control<QCheckBox>(1, 1021)->click();
+    control<QCheckBox>(1, 1021)->click();  // keep-on-top on again: no beep with -nobeep
+    EXPECT_EQ(Host::get().beeps, 0);
+}
+
+TEST_F(Gui, AnApplicationChangeReadsTheProfileOnceAndAClosedOneAlways) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    UdAppHandle app{};
+    std::snprintf(app.request.exeName, sizeof app.request.exeName, "%s", "solidview");
+    Layer::get().setAppHdl(&app);
+    Layer::get().setAppHdl(&app);
+    EXPECT_EQ(Host::get().log_count("Velmo->VelmoSetAppHdl: SOLIDVIEW uses profile solidview.scg"),
+              1u);
+    Layer::get().closeAppHdl(&app);
+    Layer::get().closeAppHdl(&app);
+    EXPECT_EQ(Host::get().log_count("Velmo->VelmoSetAppHdl: unknown uses profile any.scg"), 2u);
+    Layer::get().setAppHdl(nullptr);  // no application: "unknown" again, nothing re-read
+    EXPECT_EQ(Host::get().log_count("Velmo->VelmoSetAppHdl: unknown uses profile any.scg"), 2u);
+}
+
+TEST_F(Gui, AnOrientationChangeRebuildsThePanelsForTheOtherHand) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    Layer::get().setMode(-1);
+    EXPECT_FALSE(panel(1)->property("form").toString().contains("Left"));
+    KntEvent turn{};
+    turn.type = MX_ORIENTATION_EVENT;
+    knt_set_event_orientation(turn, 0);
+    EXPECT_EQ(Layer::get().filter(&turn), UD_SKIP_EVENT);
+    EXPECT_EQ(Host::get().log_count("Velmo->SetOrientation: Windows Created.\n"), 2u);
+    ASSERT_NE(panel(1), nullptr);
+    EXPECT_TRUE(panel(1)->property("form").toString().contains("Left"));
+    EXPECT_TRUE(serve_until([] { return panel(1)->isVisible(); }));  // still shown
+    knt_set_event_orientation(turn, 5);
+    EXPECT_EQ(Layer::get().filter(&turn), UD_UNSUPPORTED);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const int status = velmo_test::run_from_suite_folder(argc, argv); status >= 0)
+        return status;
+    ::testing::InitGoogleTest(&argc, argv);
+    knt_test::Xvfb xvfb;  // one display for the process's one Qt
+    return RUN_ALL_TESTS();
+}

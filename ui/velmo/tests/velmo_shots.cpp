@@ -1,0 +1,86 @@
+// velmo_shots DIR: pictures of the layer's windows for the README, taken on the display in
+// DISPLAY: the second panel with device buttons 1 and 3 held, the first panel, and the tray
+// menu while the panels are shown. The program hosts the layer as the window tests do.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPixmap>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "knt/forms.h"
+#include "knt_test/isolated_env.h"
+#include "layer_host.h"
+
+namespace {
+
+using velmo_test::Host;
+using velmo_test::Layer;
+
+QWidget* top_level(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name) return w;
+    return nullptr;
+}
+
+// Lets the windows be mapped and painted.
+void settle() {
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+}
+
+bool save(QWidget* widget, const std::string& file) {
+    if (!widget || !widget->grab().save(QString::fromStdString(file), "PNG")) {
+        std::fprintf(stderr, "velmo_shots: could not write %s\n", file.c_str());
+        return false;
+    }
+    std::printf("wrote %s\n", file.c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: velmo_shots DIR\n");
+        return 2;
+    }
+    if (const int status = velmo_test::run_from_suite_folder(argc, argv); status >= 0)
+        return status;
+    const std::string dir = argv[1];
+    knt_test::IsolatedEnv env;
+    Host::get().device.deviceType = 13;
+    Host::get().device.numButtons = 12;
+    Host::get().device.orientation = 1;
+    const char* line = "";
+    std::int32_t reserved = 0;
+    if (Layer::get().init(Host::get().table(), nullptr, &line, &reserved) != UD_OK) {
+        std::fprintf(stderr, "velmo_shots: the layer did not start\n");
+        return 1;
+    }
+    Layer::get().setMode(-1);
+    KntEvent held{};
+    held.type = MX_BUTTON_EVENT;
+    held.buttonCurrent = (1u << 1) | (1u << 3);
+    Layer::get().filter(&held);
+    settle();
+    bool ok = save(top_level("velmo_panel_1"), dir + "/velmo-second-panel.png");
+    if (auto* first = knt::control<QAbstractButton>(top_level("velmo_panel_1"), 1020))
+        first->click();
+    settle();
+    ok = save(top_level("velmo_panel_0"), dir + "/velmo-first-panel.png") && ok;
+    QMenu* menu = top_level("velmo_tray")
+                      ? top_level("velmo_tray")->findChild<QMenu*>("velmo_tray_menu_1")
+                      : nullptr;
+    if (menu) menu->popup(QPoint(200, 200));
+    settle();
+    ok = save(menu, dir + "/velmo-tray-menu.png") && ok;
+    if (menu) menu->hide();
+    Layer::get().term();
+    return ok ? 0 : 1;
+}
