@@ -303,8 +303,7 @@ TEST_F(Messages, TimersFireRepeatedlyWithOneQueuedAtATime) {
         ASSERT_TRUE(plat::peek_message(m));
         EXPECT_EQ(m.message, plat::msg::timer);
         const bool another = plat::peek_message(m);
-        if (std::chrono::steady_clock::now() - first_look >= std::chrono::milliseconds(5))
-            continue;
+        if (std::chrono::steady_clock::now() - first_look >= std::chrono::milliseconds(5)) continue;
         EXPECT_FALSE(another);
         checked = true;
     }
