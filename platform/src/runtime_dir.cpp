@@ -8,19 +8,16 @@
 #include <cstring>
 
 namespace plat {
-namespace {
 
-std::string chosen_path() {
+std::string runtime_dir_path() {
     if (const char* dir = std::getenv("KINETRA_RUNTIME_DIR"); dir && *dir) return dir;
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg)
         return std::string(xdg) + "/kinetra";
     return "/tmp/kinetra-" + std::to_string(::getuid());
 }
 
-}  // namespace
-
 std::string runtime_dir(std::string* error) {
-    std::string path = chosen_path();
+    std::string path = runtime_dir_path();
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         if (error) *error = path + ": " + std::strerror(errno);
         return {};

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "ascii.h"
 #include "message_queue.h"
 #include "plat/handle.h"
 #include "plat/message.h"

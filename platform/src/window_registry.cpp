@@ -13,9 +13,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
+#include "ascii.h"
 #include "plat/atomic_file.h"
 #include "plat/handle.h"
 #include "plat/runtime_dir.h"
@@ -117,9 +117,7 @@ std::shared_ptr<RegistryDir> RegistryDir::current() {
     static std::mutex mutex;
     static std::string cached_key;
     static std::shared_ptr<RegistryDir> cached;
-    const char* own = std::getenv("KINETRA_RUNTIME_DIR");
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    std::string key = std::string(own ? own : "") + '\n' + (xdg ? xdg : "");
+    std::string key = runtime_dir_path();
     std::lock_guard lock(mutex);
     if (cached && key == cached_key) return cached;
     std::string error;
@@ -152,15 +150,6 @@ std::string window_file(std::uint32_t window) {
     char name[16];
     std::snprintf(name, sizeof name, "w%08x", window);
     return name;
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        return lower(x) == lower(y);
-    });
 }
 
 std::optional<WindowRecord> read_window(const RegistryDir& dir, std::uint32_t window) {

@@ -32,9 +32,6 @@ class RegistryDir {
 // The name of a window's file in the directory: "w" and eight hex digits.
 std::string window_file(std::uint32_t window);
 
-// Equality ignoring ASCII case: how class names, titles and message names compare.
-bool ascii_iequal(std::string_view a, std::string_view b);
-
 // The window's record when its file exists and parses; says nothing about liveness.
 std::optional<WindowRecord> read_window(const RegistryDir& dir, std::uint32_t window);
 

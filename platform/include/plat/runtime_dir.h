@@ -10,4 +10,7 @@ namespace plat {
 // open to others; `error` then says why.
 std::string runtime_dir(std::string* error = nullptr);
 
+// The folder the environment chooses by the rule above, neither checked nor created.
+std::string runtime_dir_path();
+
 }  // namespace plat
