@@ -43,7 +43,8 @@ void parse(benchmark::State& state, char button_type, std::int32_t device_type) 
     for (auto _ : state) {
         std::size_t offset = 0;
         while (offset < stream.size()) {
-            offset += buffer.append({bytes + offset, std::min<std::size_t>(128, stream.size() - offset)});
+            offset +=
+                buffer.append({bytes + offset, std::min<std::size_t>(128, stream.size() - offset)});
             std::int32_t status;
             while ((status = framer.next(buffer, protocol, event, nullptr)) != UD_OK) {
                 ++packets;
@@ -54,7 +55,9 @@ void parse(benchmark::State& state, char button_type, std::int32_t device_type) 
     state.SetItemsProcessed(packets);
 }
 
-void BM_NovaParse(benchmark::State& state) { parse<nova::Protocol>(state, '.', KNT_DEVICE_NOVA); }
+void BM_NovaParse(benchmark::State& state) {
+    parse<nova::Protocol>(state, '.', KNT_DEVICE_NOVA);
+}
 void BM_ClassicParse(benchmark::State& state) {
     parse<classic::Protocol>(state, 'K', KNT_DEVICE_CLASSIC_A);
 }

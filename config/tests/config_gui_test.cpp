@@ -39,7 +39,9 @@
 #include "settings.h"
 
 // Readable failures: gtest would print a QString as a list of 2-byte objects.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << text.toStdString();
+}
 
 namespace fs = std::filesystem;
 using namespace config;

@@ -45,7 +45,7 @@ inline std::size_t log_prefix_count(const std::string& prefix) {
 }
 
 class Layer {
-public:
+  public:
     explicit Layer(const std::string& name) {
         std::string path = knt_test::suite_dir() + "/UdDev/" + name + ".so";
         module_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -134,7 +134,7 @@ public:
     UdDevOutOfBandFn out_of_band = nullptr;
     UdDevGetCurrentDeviceInfoFn current_info = nullptr;
 
-private:
+  private:
     template <typename Fn>
     void bind(Fn& fn, const char* name) {
         fn = reinterpret_cast<Fn>(::dlsym(module_, name));

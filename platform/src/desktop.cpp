@@ -114,8 +114,7 @@ std::uint32_t foreground_process() {
 bool is_foreground_x_window(std::uint64_t x_window) {
     detail::XSession session;
     if (!session || x_window == 0) return false;
-    for (::Window w = current_foreground(session); w != None;
-         w = parent_of(session.display(), w))
+    for (::Window w = current_foreground(session); w != None; w = parent_of(session.display(), w))
         if (w == x_window) return true;
     return false;
 }

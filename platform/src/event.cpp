@@ -12,7 +12,7 @@ namespace plat {
 namespace {
 
 class Event final : public detail::WaitObject {
-public:
+  public:
     Event(detail::UniqueFd fd, bool manual_reset) : fd_(std::move(fd)), manual_(manual_reset) {}
     int fd() const override { return fd_.get(); }
     bool claim() override { return manual_ || drain(); }
@@ -27,7 +27,7 @@ public:
         return ::read(fd_.get(), &value, sizeof value) == sizeof value;
     }
 
-private:
+  private:
     detail::UniqueFd fd_;
     bool manual_;
 };

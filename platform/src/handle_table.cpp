@@ -22,8 +22,12 @@ thread_local int t_last_error = 0;
 
 }  // namespace
 
-int last_error() { return t_last_error; }
-void set_last_error(int error) { t_last_error = error; }
+int last_error() {
+    return t_last_error;
+}
+void set_last_error(int error) {
+    t_last_error = error;
+}
 
 bool close_handle(Handle handle) {
     std::shared_ptr<detail::WaitObject> doomed;  // destroyed outside the lock
@@ -39,7 +43,9 @@ bool close_handle(Handle handle) {
     return true;
 }
 
-bool is_valid_handle(Handle handle) { return detail::find_handle(handle) != nullptr; }
+bool is_valid_handle(Handle handle) {
+    return detail::find_handle(handle) != nullptr;
+}
 
 int handle_fd(Handle handle) {
     auto object = detail::find_handle(handle);

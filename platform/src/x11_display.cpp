@@ -35,7 +35,9 @@ int on_io_error(Display* display) {
     return g_previous_io_handler ? g_previous_io_handler(display) : 0;
 }
 
-void on_io_error_exit(Display*, void*) { g_broken = true; }
+void on_io_error_exit(Display*, void*) {
+    g_broken = true;
+}
 
 bool connection_lost(Display* display) {
     pollfd pfd{ConnectionNumber(display), POLLIN, 0};
@@ -90,7 +92,9 @@ XSession::XSession() : lock_(g_mutex) {
     display_ = g_display;
 }
 
-unsigned long XSession::connection() const { return g_connection; }
+unsigned long XSession::connection() const {
+    return g_connection;
+}
 
 bool XSession::take_root_property_change() {
     bool changed = g_root_property_changed;
@@ -98,7 +102,9 @@ bool XSession::take_root_property_change() {
     return changed;
 }
 
-bool XSession::errors_so_far() const { return !display_ || g_error || g_broken; }
+bool XSession::errors_so_far() const {
+    return !display_ || g_error || g_broken;
+}
 
 bool XSession::failed() {
     if (!display_) return true;

@@ -10,7 +10,7 @@
 namespace plat::detail {
 
 class XSession {
-public:
+  public:
     XSession();  // takes the lock; display() is nullptr when there is no usable display
     Display* display() const { return display_; }
     explicit operator bool() const { return display_ != nullptr; }
@@ -25,7 +25,7 @@ public:
     // caller selected PropertyChangeMask on the root in this connection).
     bool take_root_property_change();
 
-private:
+  private:
     std::unique_lock<std::mutex> lock_;
     Display* display_ = nullptr;
 };

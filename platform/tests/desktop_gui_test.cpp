@@ -20,8 +20,8 @@
 namespace {
 
 ::Window make_window(Display* display, bool with_pid) {
-    ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0,
-                                          0, 0);
+    ::Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
     if (with_pid) {
         long pid = ::getpid();
         XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL,
@@ -103,10 +103,10 @@ TEST(Keyboard, InjectedKeysArriveAtTheFocusedWindow) {
         KeySym keysym;
     };
     const std::vector<Case> cases = {
-        {0x41, 0x1E, false, XK_a},          {0x10, 0x2A, false, XK_Shift_L},
-        {0xA3, 0x1D, true, XK_Control_R},   {0x70, 0x3B, false, XK_F1},
-        {0x26, 0x48, true, XK_Up},          {0x0D, 0x1C, false, XK_Return},
-        {0x31, 0x02, false, XK_1},          {0xBD, 0x0C, false, XK_minus},
+        {0x41, 0x1E, false, XK_a},        {0x10, 0x2A, false, XK_Shift_L},
+        {0xA3, 0x1D, true, XK_Control_R}, {0x70, 0x3B, false, XK_F1},
+        {0x26, 0x48, true, XK_Up},        {0x0D, 0x1C, false, XK_Return},
+        {0x31, 0x02, false, XK_1},        {0xBD, 0x0C, false, XK_minus},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(plat::inject_key(c.vk, plat::key_data(c.scan, c.extended), true));
@@ -140,8 +140,8 @@ TEST(Keyboard, KeyNamesFollowTheXKeyboardMap) {
     KeySym z[2] = {XK_z, XK_Z};
     XChangeKeyboardMapping(display, 0x15 + 8, 2, z, 1);
     XSync(display, False);
-    EXPECT_TRUE(knt_test::wait_until(
-        [&] { return plat::key_name(plat::key_data(0x15, false)) == "Z"; }));
+    EXPECT_TRUE(
+        knt_test::wait_until([&] { return plat::key_name(plat::key_data(0x15, false)) == "Z"; }));
     XCloseDisplay(display);
 }
 

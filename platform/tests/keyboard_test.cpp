@@ -9,7 +9,7 @@
 namespace {
 
 class NoDisplay : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (const char* display = std::getenv("DISPLAY")) saved_ = display;
         ::unsetenv("DISPLAY");
@@ -54,10 +54,10 @@ TEST_F(NoDisplay, KeyNamesAreTheUsNames) {
         bool extended;
         const char* name;
     };
-    for (const Case& c : {Case{0x1E, false, "A"}, Case{0x15, false, "Y"}, Case{0x2A, false, "Shift"},
-                          Case{0x1D, false, "Ctrl"}, Case{0x38, false, "Alt"},
-                          Case{0x1D, true, "Right Ctrl"}, Case{0x1C, true, "Num Enter"},
-                          Case{0x3B, false, "F1"}, Case{0x7F, false, ""}}) {
+    for (const Case& c :
+         {Case{0x1E, false, "A"}, Case{0x15, false, "Y"}, Case{0x2A, false, "Shift"},
+          Case{0x1D, false, "Ctrl"}, Case{0x38, false, "Alt"}, Case{0x1D, true, "Right Ctrl"},
+          Case{0x1C, true, "Num Enter"}, Case{0x3B, false, "F1"}, Case{0x7F, false, ""}}) {
         EXPECT_EQ(plat::key_name(plat::key_data(c.scan, c.extended)), c.name) << c.scan;
     }
 }

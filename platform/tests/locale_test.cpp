@@ -1,5 +1,5 @@
-#include "knt_test/scoped_env.h"
 #include "plat/locale.h"
+#include "knt_test/scoped_env.h"
 
 #include <gtest/gtest.h>
 

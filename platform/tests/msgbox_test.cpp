@@ -28,7 +28,9 @@ using plat::MsgBoxIcon;
     std::exit(0);
 }();
 
-std::string self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+std::string self() {
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
 
 void write_script(const std::string& path, const std::string& body) {
     std::ofstream(path) << "#!/bin/sh\n" << body;
@@ -45,13 +47,17 @@ TEST(MessageBox, RecordingModeAppendsOneLineAndAnswersTheDefault) {
         std::string line;
     };
     const Case cases[] = {
-        {{"motiond", "Text 57", MsgBoxButtons::ok, MsgBoxIcon::warning}, MsgBoxAnswer::ok,
+        {{"motiond", "Text 57", MsgBoxButtons::ok, MsgBoxIcon::warning},
+         MsgBoxAnswer::ok,
          "motiond\tText 57\twarning\n"},
         {{"CONFIG", "two\nlines\tand \\ tab", MsgBoxButtons::ok, MsgBoxIcon::error},
-         MsgBoxAnswer::ok, "CONFIG\ttwo\\nlines\\tand \\\\ tab\terror\n"},
+         MsgBoxAnswer::ok,
+         "CONFIG\ttwo\\nlines\\tand \\\\ tab\terror\n"},
         {{"Velmo", "Save?", MsgBoxButtons::yes_no_cancel, MsgBoxIcon::question, 2},
-         MsgBoxAnswer::cancel, "Velmo\tSave?\tquestion\n"},
-        {{"Velmo", "Revert?", MsgBoxButtons::yes_no, MsgBoxIcon::none, 7}, MsgBoxAnswer::yes,
+         MsgBoxAnswer::cancel,
+         "Velmo\tSave?\tquestion\n"},
+        {{"Velmo", "Revert?", MsgBoxButtons::yes_no, MsgBoxIcon::none, 7},
+         MsgBoxAnswer::yes,
          "Velmo\tRevert?\tnone\n"},
     };
     std::string expected;
@@ -85,9 +91,10 @@ TEST(MessageBox, WithoutDisplayItGoesToStandardErrorWithoutWaiting) {
 TEST(MessageBox, DesktopDialogGetsTheTextAsOneArgumentAndReportsTheButton) {
     knt_test::TempDir dir;
     std::string args = dir.path() + "/args";
-    write_script(dir.path() + "/zenity",
-                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args + "'\n"
-                 "printf '%s' \"$FAKE_OUTPUT\"\nexit $FAKE_EXIT\n");
+    write_script(dir.path() + "/zenity", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                             args +
+                                             "'\n"
+                                             "printf '%s' \"$FAKE_OUTPUT\"\nexit $FAKE_EXIT\n");
     ScopedEnv path("PATH", dir.path() + ":/usr/bin:/bin");
     ScopedEnv display("DISPLAY", ":97");
     ::unsetenv("KINETRA_MSGBOX_LOG");
@@ -113,14 +120,14 @@ TEST(MessageBox, DesktopDialogGetsTheTextAsOneArgumentAndReportsTheButton) {
 TEST(Shell, OpenPassesThePathAsOneArgumentWithoutAShell) {
     knt_test::TempDir dir;
     std::string record = dir.path() + "/record";
-    write_script(dir.path() + "/xdg-open",
-                 "printf '%s|%s\\n' \"$#\" \"$1\" >> '" + record + "'\n");
+    write_script(dir.path() + "/xdg-open", "printf '%s|%s\\n' \"$#\" \"$1\" >> '" + record + "'\n");
     ScopedEnv path("PATH", dir.path() + ":/usr/bin:/bin");
     ASSERT_TRUE(plat::shell_open("/help/en_us/evt probe; $(id).htm"));
     ASSERT_TRUE(knt_test::wait_until([&] { return !knt_test::read_file(record).empty(); }));
     ASSERT_TRUE(plat::shell_open("-help.htm"));
-    ASSERT_TRUE(knt_test::wait_until(
-        [&] { return knt_test::read_file(record).find('\n') != knt_test::read_file(record).rfind('\n'); }));
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        return knt_test::read_file(record).find('\n') != knt_test::read_file(record).rfind('\n');
+    }));
     EXPECT_EQ(knt_test::read_file(record), "1|/help/en_us/evt probe; $(id).htm\n1|./-help.htm\n");
     EXPECT_FALSE(plat::shell_open(""));
 }

@@ -59,10 +59,13 @@ TEST(Records, DeviceTypeNamesUseTheirTextsAndFallBack) {
         if (it == texts.end()) return std::nullopt;
         return it->second;
     };
-    struct Case { int type; const char* name; };
-    for (const Case& c : {Case{1, "text 11"}, Case{6, "text 16"}, Case{7, "text 18"},
-                          Case{13, "text 24"}, Case{-1, "text 17"}, Case{0, "text 10"},
-                          Case{14, "text 10"}, Case{-2, "text 10"}}) {
+    struct Case {
+        int type;
+        const char* name;
+    };
+    for (const Case& c :
+         {Case{1, "text 11"}, Case{6, "text 16"}, Case{7, "text 18"}, Case{13, "text 24"},
+          Case{-1, "text 17"}, Case{0, "text 10"}, Case{14, "text 10"}, Case{-2, "text 10"}}) {
         EXPECT_EQ(knt_device_type_name(c.type, lookup), c.name) << c.type;
     }
     texts.erase(24);

@@ -20,11 +20,12 @@ using server_test::ServerDir;
 
 // An application stand-in of its own process: a platform window and an X window.
 class TestApp {
-public:
+  public:
     explicit TestApp(const std::string& name) : name_(name) {
-        process_ = std::make_unique<knt_test::Process>(server_test::test_dir() + "/motiond_test_app",
-                                                       std::vector<std::string>{});
-        knt_test::wait_until([&] { return process_->stdout_text().find('\n') != std::string::npos; });
+        process_ = std::make_unique<knt_test::Process>(
+            server_test::test_dir() + "/motiond_test_app", std::vector<std::string>{});
+        knt_test::wait_until(
+            [&] { return process_->stdout_text().find('\n') != std::string::npos; });
         std::istringstream(process_->stdout_text()) >> ready_ >> window_ >> x_window_;
     }
     bool ok() const { return ready_ == "ready" && window_ != 0 && x_window_ != 0; }
@@ -33,7 +34,7 @@ public:
     unsigned long x_window() const { return x_window_; }
     void close_window() { plat::post_message(window_, plat::msg::close, 0, 0); }
 
-private:
+  private:
     std::string name_;
     std::unique_ptr<knt_test::Process> process_;
     std::string ready_;
@@ -108,7 +109,9 @@ TEST_F(Arbitration, ForegroundApplicationReceivesAndTheOneLeftWhileMovingGetsZer
     ASSERT_TRUE(other.ok());
     ASSERT_NO_FATAL_FAILURE(open(a, 1));
     ASSERT_NO_FATAL_FAILURE(open(b, 0));
-    EXPECT_EQ(server.log_lines().back().rfind("UdCtl: Open accepted on protocol 10 for application: b(motiond_test_app)", 0), 0u);
+    EXPECT_EQ(server.log_lines().back().rfind(
+                  "UdCtl: Open accepted on protocol 10 for application: b(motiond_test_app)", 0),
+              0u);
     EXPECT_EQ(server.record_count("device.so UdDevBeep CcCcC"), 2u);
 
     activate(a.x_window());

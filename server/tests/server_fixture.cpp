@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 namespace server_test {
 
-std::string test_dir() { return KNT_TEST_OUTPUT_DIR; }
+std::string test_dir() {
+    return KNT_TEST_OUTPUT_DIR;
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -31,8 +33,8 @@ ServerDir::ServerDir(const knt_test::IsolatedEnv& env)
     fs::create_directories(dir_);
     // A copy: the server looks for its layers beside its resolved executable.
     fs::copy_file(suite + "/motiond", dir_ + "/motiond");
-    for (const char* name : {"libkntplatform.so", "regstore.so", "procnamer.so", "en_us", "de_de",
-                             "fr_fr"})
+    for (const char* name :
+         {"libkntplatform.so", "regstore.so", "procnamer.so", "en_us", "de_de", "fr_fr"})
         fs::create_symlink(suite + "/" + name, dir_ + "/" + name);
     for (const char* sub : {"UdDev", "UdTrans", "Velmo"}) fs::create_directory(dir_ + "/" + sub);
 }
@@ -71,14 +73,19 @@ std::unique_ptr<knt_test::Process> ServerDir::start(const std::vector<std::strin
     return process;
 }
 
-int ServerDir::run(const std::vector<std::string>& args, const std::vector<std::string>& env) const {
+int ServerDir::run(const std::vector<std::string>& args,
+                   const std::vector<std::string>& env) const {
     auto process = start(args, env);
     return process->wait(std::chrono::seconds(60)).value_or(-1);
 }
 
-std::string ServerDir::log() const { return knt_test::read_file(log_path()); }
+std::string ServerDir::log() const {
+    return knt_test::read_file(log_path());
+}
 
-std::vector<std::string> ServerDir::record() const { return lines_of(knt_test::read_file(record_)); }
+std::vector<std::string> ServerDir::record() const {
+    return lines_of(knt_test::read_file(record_));
+}
 
 std::size_t ServerDir::record_count(const std::string& line) const {
     auto lines = record();
@@ -97,13 +104,15 @@ bool ServerDir::wait_for_log(const std::string& line) const {
 }
 
 bool ServerDir::wait_for_server() const {
-    return knt_test::wait_until([] { return plat::find_window("Kinetra Driver Class") != plat::kNoWindow; });
+    return knt_test::wait_until(
+        [] { return plat::find_window("Kinetra Driver Class") != plat::kNoWindow; });
 }
 
 std::optional<int> ServerDir::command(int protocol, const std::string& text) const {
     plat::Window transport = plat::kNoWindow;
     knt_test::wait_until([&] {
-        transport = plat::find_window("Kinetra Test Transport", "test transport " + std::to_string(protocol));
+        transport = plat::find_window("Kinetra Test Transport",
+                                      "test transport " + std::to_string(protocol));
         return transport != plat::kNoWindow;
     });
     auto bytes = std::as_bytes(std::span(text.data(), text.size()));

@@ -24,7 +24,7 @@ std::string test_dir();
 std::vector<std::string> lines_of(const std::string& text);
 
 class ServerDir {
-public:
+  public:
     explicit ServerDir(const knt_test::IsolatedEnv& env);
 
     const std::string& dir() const { return dir_; }
@@ -56,21 +56,21 @@ public:
     // Sends a command to the test transport of `protocol` (see test_transport.cpp); its answer.
     std::optional<int> command(int protocol, const std::string& text) const;
 
-private:
+  private:
     std::string dir_;
     std::string record_;
 };
 
 // A platform window of the test process itself, standing for an application.
 class OwnWindow {
-public:
+  public:
     OwnWindow();
     ~OwnWindow();
     OwnWindow(const OwnWindow&) = delete;
     OwnWindow& operator=(const OwnWindow&) = delete;
     plat::Window id() const { return window_; }
 
-private:
+  private:
     plat::Window window_;
 };
 

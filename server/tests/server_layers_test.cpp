@@ -57,16 +57,23 @@ TEST_F(Layers, FirstWorkingDeviceLayerIsTaken) {
         "UdCtl: Attempting to load device DLL: " + dev + "b_open_fails.so",
         "UdCtl: Attempting to load device DLL: " + dev + "c_other_types.so",
         "UdCtl: Attempting to load device DLL: " + dev + "d_no_current_info.so",
-        "UdCtl: Unable to find function UdDevGetCurrentDeviceInfo in device DLL d_no_current_info.so.",
+        "UdCtl: Unable to find function UdDevGetCurrentDeviceInfo in device DLL "
+        "d_no_current_info.so.",
         "UdCtl: Attempting to load device DLL: " + dev + "e_not_a_library.so",
         "UdCtl: Could not load device DLL e_not_a_library.so",
         "UdCtl: Attempting to load device DLL: " + dev + "f_wrong_device.so",
         "UdCtl: Attempting to load device DLL: " + dev + "g_good.so",
         "UdCtl: Using device layer Good layer supporting 0x2006",
         "UdCtl: Device 0 (Gyrovista 1400 VXT(13) on COM4) -- enabled.",
-        "       Device Type: 13", "       Num Buttons: 12", "       Num DOF: 6", "       CanBeep: 1",
-        "       Device Name: Test device", "       Port Name: COM4:",
-        "       Firmware: test firmware 1.2", "       Version 1.2", "       Orientation 1",
+        "       Device Type: 13",
+        "       Num Buttons: 12",
+        "       Num DOF: 6",
+        "       CanBeep: 1",
+        "       Device Name: Test device",
+        "       Port Name: COM4:",
+        "       Firmware: test firmware 1.2",
+        "       Version 1.2",
+        "       Orientation 1",
         "UdCtl: numWaitHdls: 0 numTransHdls: 0 numDevHdls: 0",
     }));
     EXPECT_EQ(server.log().find("h_never"), std::string::npos);
@@ -74,14 +81,17 @@ TEST_F(Layers, FirstWorkingDeviceLayerIsTaken) {
     std::vector<std::string> device_calls;
     for (const auto& line : server.record())
         if (line.find("UdDev") != std::string::npos) device_calls.push_back(line);
-    const std::string init = " UdDevInit Kinetra Driver " + server.dir() + "/motiond -log -com 4 -dev 13";
-    EXPECT_EQ(device_calls, (std::vector<std::string>{
-        "a_init_fails.so" + init, "a_init_fails.so UdDevTerm",  // a failed init is terminated
-        "b_open_fails.so" + init, "b_open_fails.so UdDevOpen COM4:",
-        "f_wrong_device.so" + init, "f_wrong_device.so UdDevOpen COM4:",
-        "f_wrong_device.so UdDevClose",  // released, so that later candidates can open the port
-        "g_good.so" + init, "g_good.so UdDevOpen COM4:",
-        "g_good.so UdDevClose", "g_good.so UdDevTerm"}));
+    const std::string init =
+        " UdDevInit Kinetra Driver " + server.dir() + "/motiond -log -com 4 -dev 13";
+    EXPECT_EQ(
+        device_calls,
+        (std::vector<std::string>{
+            "a_init_fails.so" + init, "a_init_fails.so UdDevTerm",  // a failed init is terminated
+            "b_open_fails.so" + init, "b_open_fails.so UdDevOpen COM4:", "f_wrong_device.so" + init,
+            "f_wrong_device.so UdDevOpen COM4:",
+            "f_wrong_device.so UdDevClose",  // released, so that later candidates can open the port
+            "g_good.so" + init, "g_good.so UdDevOpen COM4:", "g_good.so UdDevClose",
+            "g_good.so UdDevTerm"}));
 }
 
 // A device layer whose parse fails is dropped like a lost device instead of being asked again
@@ -152,29 +162,33 @@ TEST_F(Layers, RateLimitedTicksSaturateTheirRescaledAxes) {
                 line.find(axes + " period 1000") != std::string::npos)
                 return true;
         return false;
-    })) << ::testing::PrintToString(server.record()) << server.log();
+    })) << ::testing::PrintToString(server.record())
+        << server.log();
     EXPECT_EQ(server.command(10, "shutdown"), 0);
     EXPECT_EQ(process->wait(), 0);
 }
 
 TEST_F(Layers, TransportsLoadUpToTenAndRejectedOnesAreLogged) {
     server.add_standard_layers();
-    server.add_test_layer("UdTrans", "test_transport", "t00.so", "protocol=11\nhandle=1\nname=Waiting\n");
+    server.add_test_layer("UdTrans", "test_transport", "t00.so",
+                          "protocol=11\nhandle=1\nname=Waiting\n");
     server.add_test_layer("UdTrans", "test_transport", "t01.so", "protocol=11\n");
     server.add_test_layer("UdTrans", "test_transport_noclose", "t02.so", "protocol=12\n");
     add_not_a_library("UdTrans", "t03.so");
     server.add_test_layer("UdTrans", "test_transport", "t04.so", "protocol=13\nfail=init\n");
     for (int i = 5; i <= 13; ++i)  // protocols 31 to 38; trans10.so sorts after them
-        server.add_test_layer("UdTrans", "test_transport", "t" + std::to_string(i / 10) +
-                              std::to_string(i % 10) + ".so",
+        server.add_test_layer("UdTrans", "test_transport",
+                              "t" + std::to_string(i / 10) + std::to_string(i % 10) + ".so",
                               "protocol=" + std::to_string(26 + i) + "\n");
     run_and_stop({"-log"}, 11);
 
     const std::string dir = server.dir() + "/UdTrans/";
     EXPECT_TRUE(log_has_in_order({
         "UdCtl: Attempting to load transport DLL " + dir + "t00.so.",
-        "UdCtl: Transport DLL: t00.so -- enabled", "       Name: Waiting",
-        "       Protocol ID: 11", "       Event Mask: 0x76",
+        "UdCtl: Transport DLL: t00.so -- enabled",
+        "       Name: Waiting",
+        "       Protocol ID: 11",
+        "       Event Mask: 0x76",
         "UdCtl: Transport DLL: t01.so -- disabled (duplicate protocol 11)",
         "UdCtl: Could not find UdTransCloseHdl in transport DLL: t02.so.",
         "UdCtl: Could not load transport DLL: t03.so.",
@@ -226,7 +240,9 @@ TEST(LayerKinds, MissingKindEndsTheServer) {
     const Case cases[] = {
         {"no device layer",
          [](ServerDir& s) { s.add_test_layer("UdDev", "test_device", "d.so", "fail=open\n"); },
-         {"-log"}, 245, "UdCtl: Unable to open Automatic detection (-1) on COM??.",
+         {"-log"},
+         245,
+         "UdCtl: Unable to open Automatic detection (-1) on COM??.",
          "UdCtl: Attempting to open Automatic detection (-1) on COM??.",
          "No Automatic detection was found on COM??."},
         {"no transport",
@@ -234,14 +250,19 @@ TEST(LayerKinds, MissingKindEndsTheServer) {
              s.add_test_layer("UdDev", "test_device", "d.so");
              s.add_test_layer("UdTrans", "test_transport", "t.so", "fail=init\n");
          },
-         {"-log"}, 250, "UdCtl: Failed to load any transport layers.",
-         "UdCtl: Device layer termination completed.", "No transport library could be loaded"},
+         {"-log"},
+         250,
+         "UdCtl: Failed to load any transport layers.",
+         "UdCtl: Device layer termination completed.",
+         "No transport library could be loaded"},
         {"every transport left out",
          [](ServerDir& s) {
              s.add_test_layer("UdDev", "test_device", "d.so");
              s.add_test_layer("UdTrans", "test_transport", "t.so");
          },
-         {"-log", "-protocol", "30"}, 250, "UdCtl: Failed to load any transport layers.",
+         {"-log", "-protocol", "30"},
+         250,
+         "UdCtl: Failed to load any transport layers.",
          "UdCtl: Transport DLL: t.so -- disabled (via command line)",
          "No transport library could be loaded"},
         {"no user interface",
@@ -251,7 +272,9 @@ TEST(LayerKinds, MissingKindEndsTheServer) {
              s.add_test_layer("Velmo", "test_ui_nooob", "a.so");
              s.add_test_layer("Velmo", "test_ui", "b.so", "fail=init\n");
          },
-         {"-log"}, 243, "UdCtl: Could not initialize UI.",
+         {"-log"},
+         243,
+         "UdCtl: Could not initialize UI.",
          "UdCtl: Could not find function VelmoOutOfBand in UI DLL a.so",
          "The Kinetra user interface could not be started."},
     };

@@ -23,7 +23,7 @@ std::vector<std::string> server_test_lines(const std::string& text) {
 }
 
 class ServerLogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ::unsetenv("DEBUG_KINETRA"); }
     void TearDown() override { ::unsetenv("DEBUG_KINETRA"); }
     std::string file() const { return dir.path() + "/kinetra.log"; }

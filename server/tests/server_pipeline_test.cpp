@@ -3,7 +3,6 @@
 // application holds an exclusive grab to own the device.
 #include <gtest/gtest.h>
 
-
 #include "devsim/runner.h"
 #include "knt_test/scoped_env.h"
 #include "server_fixture.h"
@@ -89,7 +88,8 @@ TEST_F(Pipeline, DeviceEventsReachTheApplicationInOrder) {
     EXPECT_EQ(events[6], "type 5 data @hello\r");
 
     auto log = server.log_lines();
-    auto at = std::find(log.begin(), log.end(), "UdCtl: Motion event from Dev layer has a zero period:");
+    auto at =
+        std::find(log.begin(), log.end(), "UdCtl: Motion event from Dev layer has a zero period:");
     ASSERT_NE(at, log.end());
     ASSERT_GE(log.end() - at, 9);
     EXPECT_EQ(at[1], "       event type: Motion Event");

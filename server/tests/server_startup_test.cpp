@@ -21,7 +21,7 @@ struct Startup : ::testing::Test {
     ServerDir server{env};
 
     bool log_exists() const {
-        struct stat info{};
+        struct stat info {};
         return ::stat(server.log_path().c_str(), &info) == 0;
     }
     std::string msgboxes() const { return knt_test::read_file(env.msgbox_log()); }
@@ -100,13 +100,15 @@ TEST_F(Startup, SecondServerLeavesTheFirstRunningAndShutdownStopsIt) {
               "Kinetra Driver\tThe Kinetra driver has been stopped.\twarning");
 
     auto lines = server.log_lines();
-    auto at = std::find(lines.begin(), lines.end(), "UdCtl: Shutdown message received, shutting down.");
+    auto at =
+        std::find(lines.begin(), lines.end(), "UdCtl: Shutdown message received, shutting down.");
     ASSERT_NE(at, lines.end());
     std::vector<std::string> tail(at + 1, lines.end());
     // The UI layer is terminated on the message, and its step of the sequence finds it gone.
     ASSERT_EQ(tail.size(), 9u) << ::testing::PrintToString(tail);
     EXPECT_EQ(tail[0], "UdCtl: UI layer termination completed.");
-    EXPECT_TRUE(std::regex_match(tail[1], std::regex(R"(UdCtl: Shutting down on \d+/\d+/\d+ at \d+:\d+:\d+\.)")));
+    EXPECT_TRUE(std::regex_match(
+        tail[1], std::regex(R"(UdCtl: Shutting down on \d+/\d+/\d+ at \d+:\d+:\d+\.)")));
     const std::vector<std::string> expected = {
         "UdCtl: UI layer termination completed.",
         "UdCtl: Transport layer termination completed.",
@@ -139,38 +141,54 @@ TEST_F(Startup, LogBeginsWithTheStartupLines) {
     };
     const std::string closing = "-log enabled\n";
     const Case cases[] = {
-        {{"-log"}, {},
-         {"-quiet -- disabled", "-shutdown -- disabled", "-protocol -- none given. All protocols enabled.",
-          "-com -- Disabled, using kinetra.ini file settings.", "-dev -- Disabled, using kinetra.ini settings.",
-          "-eps disabled sending each event.", "-log enabled"},
+        {{"-log"},
+         {},
+         {"-quiet -- disabled", "-shutdown -- disabled",
+          "-protocol -- none given. All protocols enabled.",
+          "-com -- Disabled, using kinetra.ini file settings.",
+          "-dev -- Disabled, using kinetra.ini settings.", "-eps disabled sending each event.",
+          "-log enabled"},
          "UdCtl: Attempting to open Automatic detection (-1) on COM??."},
-        {{"-log", "-protocol", "10", "-protocol", "50", "-protocol"}, {},
-         {"-quiet -- disabled", "-shutdown -- disabled", "-protocol -- 2 protocol(s) enabled: 10 50 ",
-          "-com -- Disabled, using kinetra.ini file settings.", "-dev -- Disabled, using kinetra.ini settings.",
-          "-eps disabled sending each event.", "-log enabled"},
+        {{"-log", "-protocol", "10", "-protocol", "50", "-protocol"},
+         {},
+         {"-quiet -- disabled", "-shutdown -- disabled",
+          "-protocol -- 2 protocol(s) enabled: 10 50 ",
+          "-com -- Disabled, using kinetra.ini file settings.",
+          "-dev -- Disabled, using kinetra.ini settings.", "-eps disabled sending each event.",
+          "-log enabled"},
          "UdCtl: Attempting to open Automatic detection (-1) on COM??."},
-        {{"-eps", "2000", "-quiet", "-log", "-protocol"}, {},
-         {"-quiet -- enabled", "-shutdown -- disabled", "-protocol -- none given. All protocols enabled.",
-          "-com -- Disabled, using kinetra.ini file settings.", "-dev -- Disabled, using kinetra.ini settings.",
-          "-eps enabled 2000 events per second", "-log enabled"},
+        {{"-eps", "2000", "-quiet", "-log", "-protocol"},
+         {},
+         {"-quiet -- enabled", "-shutdown -- disabled",
+          "-protocol -- none given. All protocols enabled.",
+          "-com -- Disabled, using kinetra.ini file settings.",
+          "-dev -- Disabled, using kinetra.ini settings.", "-eps enabled 2000 events per second",
+          "-log enabled"},
          "UdCtl: Attempting to open Automatic detection (-1) on COM??."},
-        {{"-com", "2", "-log"}, {},
-         {"-quiet -- disabled", "-shutdown -- disabled", "-protocol -- none given. All protocols enabled.",
-          "-com -- Using com port 2.", "-dev -- Attempting to autodetect device type.",
-          "-eps disabled sending each event.", "-log enabled"},
+        {{"-com", "2", "-log"},
+         {},
+         {"-quiet -- disabled", "-shutdown -- disabled",
+          "-protocol -- none given. All protocols enabled.", "-com -- Using com port 2.",
+          "-dev -- Attempting to autodetect device type.", "-eps disabled sending each event.",
+          "-log enabled"},
          "UdCtl: Attempting to open Automatic detection (-1) on COM2."},
-        {{"-dev", "13", "-log", "-eps", "x"}, {},
-         {"-quiet -- disabled", "-shutdown -- disabled", "-protocol -- none given. All protocols enabled.",
-          "-com -- Disabled, using kinetra.ini file settings.", "-dev -- Enabled (13, Gyrovista 1400 VXT)",
-          "-eps disabled sending each event.", "-log enabled"},
+        {{"-dev", "13", "-log", "-eps", "x"},
+         {},
+         {"-quiet -- disabled", "-shutdown -- disabled",
+          "-protocol -- none given. All protocols enabled.",
+          "-com -- Disabled, using kinetra.ini file settings.",
+          "-dev -- Enabled (13, Gyrovista 1400 VXT)", "-eps disabled sending each event.",
+          "-log enabled"},
          "UdCtl: Attempting to open Gyrovista 1400 VXT (13) on COM??."},
-        {{"-protocol", "x", "-com", "3", "-dev", "1"}, {"DEBUG_KINETRA="},
+        {{"-protocol", "x", "-com", "3", "-dev", "1"},
+         {"DEBUG_KINETRA="},
          {"-quiet -- disabled", "-shutdown -- disabled", "-protocol -- 1 protocol(s) enabled: 0 ",
           "-com -- Using com port 3.", "-dev -- Enabled (1, Gyrovista 1210)",
           "-eps disabled sending each event.", "-log disabled"},
          "UdCtl: Attempting to open Gyrovista 1210 (1) on COM3."},
     };
-    const std::regex date(R"(Kinetra driver startup: \d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{1,2}:\d{1,2})");
+    const std::regex date(
+        R"(Kinetra driver startup: \d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{1,2}:\d{1,2})");
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         EXPECT_EQ(server.run(c.args, c.env), 245);  // -11: no device layer

@@ -11,7 +11,8 @@ namespace {
 
 // Whether this system tells the executables of processes at all; asked once.
 bool process_information_available() {
-    static const bool available = !plat::process_executable_path(plat::current_process_id()).empty();
+    static const bool available =
+        !plat::process_executable_path(plat::current_process_id()).empty();
     return available;
 }
 

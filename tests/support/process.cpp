@@ -90,8 +90,12 @@ void Process::kill(int signal) {
     if (running()) ::kill(pid_, signal);
 }
 
-std::string Process::stdout_text() const { return read_file(out_path_); }
-std::string Process::stderr_text() const { return read_file(err_path_); }
+std::string Process::stdout_text() const {
+    return read_file(out_path_);
+}
+std::string Process::stderr_text() const {
+    return read_file(err_path_);
+}
 
 int run(const std::string& program, const std::vector<std::string>& args,
         const std::vector<std::string>& extra_env, std::chrono::milliseconds timeout) {

@@ -12,12 +12,18 @@ Model model_for(std::int32_t minor) {
     if (minor < 0) return unknown;
     switch (minor / 10) {
         case 0:
-        case 1: return {"Gyrovista 1210A", KNT_DEVICE_CLASSIC_A, 9};
-        case 2: return {"Gyrovista 1210B", KNT_DEVICE_CLASSIC_A, 9};
-        case 3: return {"Gyrovista 1310A", KNT_DEVICE_CLASSIC_B, 2};
-        case 4: return {"Gyrovista 1210C", KNT_DEVICE_CLASSIC_A, 8};
-        case 6: return {"Gyrovista 1310C", KNT_DEVICE_CLASSIC_B, 2};
-        default: return unknown;
+        case 1:
+            return {"Gyrovista 1210A", KNT_DEVICE_CLASSIC_A, 9};
+        case 2:
+            return {"Gyrovista 1210B", KNT_DEVICE_CLASSIC_A, 9};
+        case 3:
+            return {"Gyrovista 1310A", KNT_DEVICE_CLASSIC_B, 2};
+        case 4:
+            return {"Gyrovista 1210C", KNT_DEVICE_CLASSIC_A, 8};
+        case 6:
+            return {"Gyrovista 1310C", KNT_DEVICE_CLASSIC_B, 2};
+        default:
+            return unknown;
     }
 }
 

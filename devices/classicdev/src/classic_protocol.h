@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kntdev/framing.h"
 #include "knt/records.h"
+#include "kntdev/framing.h"
 
 namespace classic {
 
@@ -28,12 +28,12 @@ void classify(UdDeviceInfo& info, std::string_view firmware);
 std::uint32_t button_word(const UdDeviceInfo& info, unsigned char b1, unsigned char b2);
 
 class Protocol final : public kntdev::Protocol {
-public:
+  public:
     explicit Protocol(UdDeviceInfo& record) : record_(record) {}
     kntdev::PacketResult decode(const kntdev::Packet& packet, KntEvent& event) override;
     void reset_motion() { motion_ = {}; }
 
-private:
+  private:
     UdDeviceInfo& record_;
     kntdev::MotionDecoder motion_;
 };

@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "classic_protocol.h"
+#include "knt/layers.h"
 #include "kntdev/layer.h"
 #include "kntdev/text.h"
-#include "knt/layers.h"
 
 namespace {
 
@@ -45,9 +45,8 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
         Classic& classic = classic_layer();
         if (classic.layer.check_open() == UD_OK) return UD_OK;
         if (!info) return UD_NOT_OPEN;
-        classic.layer.logf(
-            "UdDev: Opening Gyrovista 1210 or 1310 device on serial port %.128s\n",
-            info->portName);
+        classic.layer.logf("UdDev: Opening Gyrovista 1210 or 1310 device on serial port %.128s\n",
+                           info->portName);
         if (!classic.layer.open_port(*info)) return UD_NOT_OPEN;
         std::string firmware = classic.layer.query("hv\r", 5, 20, 50, classic::kFirmwareText,
                                                    classic::kFirmwareWindow);

@@ -56,9 +56,9 @@ TEST(ClassicButtons, LayoutFollowsTheModel) {
         std::uint32_t word;
     };
     const Case cases[] = {
-        {47, 0x10, 0x01, UD_IS_EVENT, 0x102},  {47, 0x07, 0x0F, UD_IS_EVENT, 0xFE},
-        {15, 0x1F, 0x0F, UD_IS_EVENT, 0x3FE},  {35, 0x00, 0x30, UD_IS_EVENT, 0x6},
-        {35, 0x20, 0x00, UD_SKIP_EVENT, 0},    {60, 0x00, 0x20, UD_IS_EVENT, 0x2},
+        {47, 0x10, 0x01, UD_IS_EVENT, 0x102}, {47, 0x07, 0x0F, UD_IS_EVENT, 0xFE},
+        {15, 0x1F, 0x0F, UD_IS_EVENT, 0x3FE}, {35, 0x00, 0x30, UD_IS_EVENT, 0x6},
+        {35, 0x20, 0x00, UD_SKIP_EVENT, 0},   {60, 0x00, 0x20, UD_IS_EVENT, 0x2},
         {55, 0x10, 0x08, UD_IS_EVENT, 0x110},
     };
     for (const auto& c : cases) {
@@ -88,8 +88,7 @@ TEST(ClassicExceptions, PowerUpAndLineFeedReports) {
     EXPECT_EQ(classic.feed("\n@POWER\r"), UD_IS_EVENT);
     EXPECT_FALSE(classic.power_up);  // no pause, nothing resent
     EXPECT_EQ(classic.event.type, MX_EXCEPTION_EVENT);
-    EXPECT_STREQ(reinterpret_cast<const char*>(knt_event_data(classic.event).data()),
-                 "@POWER\r");
+    EXPECT_STREQ(reinterpret_cast<const char*>(knt_event_data(classic.event).data()), "@POWER\r");
     EXPECT_EQ(classic.feed("\nX\r"), UD_SKIP_EVENT);
 }
 
@@ -118,9 +117,9 @@ TEST(ClassicMotion, PeriodIsNotLimited) {
 }
 
 TEST(ClassicCommands, SetUpAndBeep) {
-    EXPECT_EQ(classic::setup_commands(),
-              (std::vector<std::string>{"\r", "CB\r", "FT?\rFR?\r", "P@r@r\r", "MSSV\r", "Z\r",
-                                        "hv\r"}));
+    EXPECT_EQ(
+        classic::setup_commands(),
+        (std::vector<std::string>{"\r", "CB\r", "FT?\rFR?\r", "P@r@r\r", "MSSV\r", "Z\r", "hv\r"}));
     EXPECT_EQ(classic::beep_command("CcC"), "BCcC\r");
     EXPECT_EQ(classic::beep_command("Cc"), "BCc\r");
     EXPECT_EQ(classic::beep_command(nullptr), "B\r");

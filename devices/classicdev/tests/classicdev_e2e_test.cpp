@@ -41,9 +41,8 @@ TEST_F(ClassicFixture, ClassifiesByMinorVersion) {
         EXPECT_EQ(std::string(info.firmware).size(), 46u);
         EXPECT_EQ(log_count(std::string("UdDev: ") + c.name + " opened\n"), 1u);
         ASSERT_TRUE(sim.wait_for_command("hv", 2));
-        EXPECT_EQ(sim.commands(),
-                  (std::vector<std::string>{"hv", "\"", "\"", "", "CB", "FT?", "FR?", "P@r@r",
-                                            "MSSV", "Z", "hv"}));
+        EXPECT_EQ(sim.commands(), (std::vector<std::string>{"hv", "\"", "\"", "", "CB", "FT?",
+                                                            "FR?", "P@r@r", "MSSV", "Z", "hv"}));
         layer.close();
     }
 }

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kntdev/framing.h"
 #include "knt/records.h"
+#include "kntdev/framing.h"
 
 namespace nova {
 
@@ -17,13 +17,13 @@ inline constexpr std::int32_t kPeriodLimit = 5000;
 inline constexpr std::int32_t kPeriodReplacement = 60;
 
 class Protocol final : public kntdev::Protocol {
-public:
+  public:
     // `record` is the layer's view of the open device: orientation, firmware and version.
     explicit Protocol(UdDeviceInfo& record) : record_(record) {}
     kntdev::PacketResult decode(const kntdev::Packet& packet, KntEvent& event) override;
     void reset_motion() { motion_ = {}; }
 
-private:
+  private:
     kntdev::PacketResult buttons(const kntdev::Packet& packet, KntEvent& event);
     void reply_line(const kntdev::Packet& packet);
 

@@ -1,8 +1,8 @@
 // The device layer of the 1400 VXT.
 #include <cstring>
 
-#include "kntdev/layer.h"
 #include "knt/layers.h"
+#include "kntdev/layer.h"
 #include "nova_protocol.h"
 
 namespace {

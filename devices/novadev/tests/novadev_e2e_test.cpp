@@ -79,7 +79,8 @@ TEST_F(NovaFixture, ADeviceThatAnswersPartlyAtFirstIsFoundLater) {
 TEST_F(NovaFixture, MissingPortFailsAndAGoodOneOpensAfterwards) {
     devsim::Runner sim(env.root(), "1400", {}, 2);
     ASSERT_TRUE(sim.ready());
-    ASSERT_EQ(::symlink((env.root() + "/unplugged").c_str(), (env.ports_dir() + "/com7").c_str()), 0);
+    ASSERT_EQ(::symlink((env.root() + "/unplugged").c_str(), (env.ports_dir() + "/com7").c_str()),
+              0);
     ASSERT_EQ(layer.start(), UD_OK);
     UdDeviceInfo info;
     EXPECT_EQ(layer.open_port("COM7:", info), UD_NOT_OPEN);
@@ -122,7 +123,7 @@ TEST_F(NovaFixture, DeliversEveryPacketType) {
         "buttons 1 8\n"
         "orientation right\n"
         "buttons 7 11 12\n"
-        "raw \"garbage\\r.\\x61\\x40\\r\"\n"   // two packets in one piece
+        "raw \"garbage\\r.\\x61\\x40\\r\"\n"  // two packets in one piece
         "raw \"D\\x80\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x01\\r\"\n"
         "powerup 1 Gyrovista 1400 VXT ready\n");
     auto events = layer.events(info, 9);

@@ -120,15 +120,16 @@ std::string DeviceLayer::query(std::string_view command, int attempts, int polls
             count += static_cast<std::size_t>(n);
             auto bytes = std::span(seen).first(count);
             std::size_t at = find_with_window(bytes, needle, window);
-            if (at != std::string_view::npos) return std::string(as_text(bytes.subspan(at, window)));
+            if (at != std::string_view::npos)
+                return std::string(as_text(bytes.subspan(at, window)));
         }
     }
     return {};
 }
 
 void DeviceLayer::send(std::string_view command) {
-    plat::serial_write(port_, std::span(reinterpret_cast<const unsigned char*>(command.data()),
-                                        command.size()));
+    plat::serial_write(
+        port_, std::span(reinterpret_cast<const unsigned char*>(command.data()), command.size()));
 }
 
 void DeviceLayer::set_up() {
@@ -200,6 +201,8 @@ std::int32_t DeviceLayer::current_info(UdDeviceInfo* info) {
     return UD_OK;
 }
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 }  // namespace kntdev

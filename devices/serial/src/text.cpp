@@ -6,7 +6,9 @@
 namespace kntdev {
 namespace {
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 void skip_space(std::string_view& text) {
     while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
@@ -55,8 +57,7 @@ std::size_t find_with_window(std::span<const unsigned char> haystack, std::strin
     if (haystack.size() < window) return std::string_view::npos;
     std::string_view text = as_text(haystack);
     std::size_t at = text.find(needle);
-    return at != std::string_view::npos && text.size() - at >= window ? at
-                                                                      : std::string_view::npos;
+    return at != std::string_view::npos && text.size() - at >= window ? at : std::string_view::npos;
 }
 
 std::string_view out_of_band_text(const void* data, std::size_t limit) {

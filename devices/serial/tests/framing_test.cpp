@@ -29,9 +29,9 @@ TEST(Escapes, DecodeAsTheDeviceEncodes) {
         {"D12\r", "D12\r"},
         {"a^Mb\r", "a\rb\r"},
         {"^Q^S^^\r", std::string("\x11\x13^\r")},
-        {"ab^xcd\r", "acd\r"},   // an unknown escape keeps the first byte only
+        {"ab^xcd\r", "acd\r"},  // an unknown escape keeps the first byte only
         {"^xcd\r", std::string("\0cd\r", 4)},
-        {"ab^\r", "a"},          // the carriage return went into the escape
+        {"ab^\r", "a"},  // the carriage return went into the escape
         {"^^M\r", "^M\r"},
         {"", ""},
     };
@@ -40,10 +40,10 @@ TEST(Escapes, DecodeAsTheDeviceEncodes) {
 
 // Records what it is given; answers from a script.
 class StubProtocol final : public kntdev::Protocol {
-public:
+  public:
     PacketResult decode(const kntdev::Packet& packet, KntEvent&) override {
-        seen.emplace_back(packet.bytes.begin(),
-                          packet.bytes.begin() + static_cast<std::ptrdiff_t>(packet.decoded_length));
+        seen.emplace_back(packet.bytes.begin(), packet.bytes.begin() + static_cast<std::ptrdiff_t>(
+                                                                           packet.decoded_length));
         raw_lengths.push_back(packet.raw_length);
         return answer;
     }
@@ -62,8 +62,9 @@ struct Harness {
 
     void feed(const std::string& bytes) { buffer.append(bytes_of(bytes)); }
     std::int32_t next() {
-        return framer.next(buffer, protocol, event,
-                           [this](std::string_view line) { log.emplace_back(line); }, &power_up);
+        return framer.next(
+            buffer, protocol, event, [this](std::string_view line) { log.emplace_back(line); },
+            &power_up);
     }
 };
 
@@ -107,7 +108,9 @@ TEST(Framer, UnknownPacketLogShowsTheFirstTwentyBytesUpToANul) {
 TEST(Framer, PowerUpReportTakesAFollowingDleAndAsksForSetUp) {
     Harness h;
     h.protocol.answer = PacketResult::power_up;
-    h.feed("@1 reset\r\x10" "D");
+    h.feed(
+        "@1 reset\r\x10"
+        "D");
     EXPECT_EQ(h.next(), UD_IS_EVENT);
     EXPECT_TRUE(h.power_up);
     EXPECT_EQ(h.log, std::vector<std::string>{"UdDev: Got a power up packet\n"});

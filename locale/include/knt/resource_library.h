@@ -16,7 +16,7 @@ namespace knt {
 bool is_locale_tag(std::string_view tag);
 
 class ResourceLibrary {
-public:
+  public:
     ResourceLibrary() = default;
     // Empty when the file does not load or exports no texts.
     static ResourceLibrary load(const std::string& path);
@@ -27,7 +27,7 @@ public:
     // Numbered data (a form, a menu, an icon); nullopt when the library has none.
     std::optional<std::string> data(int number) const;
 
-private:
+  private:
     plat::Library library_;
     const char* (*text_)(int) = nullptr;
     const unsigned char* (*data_)(std::int32_t, std::uint32_t*) = nullptr;

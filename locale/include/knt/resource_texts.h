@@ -7,7 +7,7 @@
 #include <utility>
 
 // The text with that number in UTF-8, or nullptr when the library has none.
-extern "C" using KntResourceTextFn = const char* (*)(std::int32_t number);
+extern "C" using KntResourceTextFn = const char * (*)(std::int32_t number);
 inline constexpr const char* kKntResourceTextExport = "KntResourceText";
 
 struct KntTextEntry {
@@ -16,17 +16,17 @@ struct KntTextEntry {
 };
 
 // Defines the export over a table of entries; used once per resource library.
-#define KNT_DEFINE_RESOURCE_TEXTS(table)                                                   \
-    extern "C" __attribute__((visibility("default"))) const char* KntResourceText(        \
-        std::int32_t number) {                                                             \
-        for (const KntTextEntry& entry : table)                                            \
-            if (entry.number == number) return entry.text;                                 \
-        return nullptr;                                                                    \
+#define KNT_DEFINE_RESOURCE_TEXTS(table)                                           \
+    extern "C" __attribute__((visibility("default"))) const char* KntResourceText( \
+        std::int32_t number) {                                                     \
+        for (const KntTextEntry& entry : table)                                    \
+            if (entry.number == number) return entry.text;                         \
+        return nullptr;                                                            \
     }
 
 // Numbered data: the bytes of resource `number` and their count, or nullptr.
-extern "C" using KntResourceDataFn = const unsigned char* (*)(std::int32_t number,
-                                                             std::uint32_t* size);
+extern "C" using KntResourceDataFn =
+    const unsigned char * (*)(std::int32_t number, std::uint32_t* size);
 inline constexpr const char* kKntResourceDataExport = "KntResourceData";
 
 struct KntDataEntry {
@@ -35,13 +35,13 @@ struct KntDataEntry {
     std::uint32_t size;
 };
 
-#define KNT_DEFINE_RESOURCE_DATA(table)                                                    \
+#define KNT_DEFINE_RESOURCE_DATA(table)                                                     \
     extern "C" __attribute__((visibility("default"))) const unsigned char* KntResourceData( \
-        std::int32_t number, std::uint32_t* size) {                                        \
-        for (const KntDataEntry& entry : table)                                            \
-            if (entry.number == number) {                                                  \
-                if (size) *size = entry.size;                                              \
-                return entry.bytes;                                                        \
-            }                                                                              \
-        return nullptr;                                                                    \
+        std::int32_t number, std::uint32_t* size) {                                         \
+        for (const KntDataEntry& entry : table)                                             \
+            if (entry.number == number) {                                                   \
+                if (size) *size = entry.size;                                               \
+                return entry.bytes;                                                         \
+            }                                                                               \
+        return nullptr;                                                                     \
     }

@@ -10,12 +10,12 @@
 namespace plat {
 
 struct KeyInfo {
-    std::uint32_t vk;        // virtual-key code
-    std::uint32_t scan;      // set-1 scan code, without the E0 prefix
-    bool extended;           // the scan code has the E0 prefix
-    std::uint32_t evdev;     // the Linux input code (the X keycode less 8)
-    std::uint32_t keysym;    // X keysym of the key's first level on a US layout
-    const char* name;        // US name
+    std::uint32_t vk;      // virtual-key code
+    std::uint32_t scan;    // set-1 scan code, without the E0 prefix
+    bool extended;         // the scan code has the E0 prefix
+    std::uint32_t evdev;   // the Linux input code (the X keycode less 8)
+    std::uint32_t keysym;  // X keysym of the key's first level on a US layout
+    const char* name;      // US name
 };
 
 // Left and right variants of Shift, Ctrl and Alt have codes of their own; the plain codes

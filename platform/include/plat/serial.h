@@ -35,7 +35,7 @@ struct SerialSettings {
     unsigned baud = 9600;
     unsigned data_bits = 8;  // 5 to 8
     SerialParity parity = SerialParity::none;
-    unsigned stop_bits = 1;  // 1 or 2
+    unsigned stop_bits = 1;      // 1 or 2
     bool hardware_flow = false;  // RTS/CTS
     bool software_flow = false;  // XON/XOFF
 };

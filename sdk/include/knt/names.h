@@ -10,14 +10,22 @@
 // The name logs print for an event type; empty for keystroke events and unknown codes.
 constexpr const char* knt_event_type_name(std::int32_t type) {
     switch (type) {
-        case MX_BUTTON_EVENT: return "Button Event";
-        case MX_MOTION_EVENT: return "Motion Event";
-        case MX_COMBO_EVENT: return "Combo Event";
-        case MX_ZERO_EVENT: return "Zero Event";
-        case MX_EXCEPTION_EVENT: return "Exception Event";
-        case MX_OUT_OF_BAND: return "Out of Band Event";
-        case MX_ORIENTATION_EVENT: return "Orientation Event";
-        default: return "";
+        case MX_BUTTON_EVENT:
+            return "Button Event";
+        case MX_MOTION_EVENT:
+            return "Motion Event";
+        case MX_COMBO_EVENT:
+            return "Combo Event";
+        case MX_ZERO_EVENT:
+            return "Zero Event";
+        case MX_EXCEPTION_EVENT:
+            return "Exception Event";
+        case MX_OUT_OF_BAND:
+            return "Out of Band Event";
+        case MX_ORIENTATION_EVENT:
+            return "Orientation Event";
+        default:
+            return "";
     }
 }
 

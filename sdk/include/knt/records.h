@@ -20,7 +20,8 @@ inline constexpr std::int32_t MX_KEYSTROKE_EVENT = 8;
 constexpr std::uint32_t knt_event_mask(std::int32_t type) {
     return type >= 0 && type < 32 ? 1u << type : 0u;
 }
-inline constexpr std::uint32_t KNT_MASK_STANDARD = 118;  // button, motion, zero, exception, out of band
+inline constexpr std::uint32_t KNT_MASK_STANDARD =
+    118;  // button, motion, zero, exception, out of band
 inline constexpr std::uint32_t KNT_MASK_KEYSTROKE = 256;
 
 // Device types.
@@ -182,9 +183,9 @@ inline constexpr std::size_t KNT_EXE_NAME_SIZE = 260;
 struct UdConnectRequest {
     KntWindow window;
     std::uint32_t transportData;
-    std::uint32_t processId;  // filled by the server
+    std::uint32_t processId;          // filled by the server
     char exeName[KNT_EXE_NAME_SIZE];  // filled by the server
-    std::int32_t rawMotion;  // 0: the server scales motion by 32
+    std::int32_t rawMotion;           // 0: the server scales motion by 32
 };
 static_assert(sizeof(UdConnectRequest) == 276);
 static_assert(offsetof(UdConnectRequest, processId) == 8);

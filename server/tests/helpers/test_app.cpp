@@ -21,7 +21,8 @@ int main() {
     unsigned long x_window = 0;
     Display* display = XOpenDisplay(nullptr);
     if (display) {
-        x_window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+        x_window =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
         unsigned long pid = static_cast<unsigned long>(::getpid());
         XChangeProperty(display, x_window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL,
                         32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);

@@ -14,7 +14,7 @@
 namespace {
 bool g_open = false;
 bool g_motion_pending = false;
-}
+}  // namespace
 
 KNT_EXPORT UdDevLayerInfo* UdDevGetInfo(UdDevLayerInfo* info) {
     info->supportedTypes = static_cast<std::uint32_t>(test_layer::number("types", 0x2006));
@@ -69,15 +69,21 @@ KNT_EXPORT std::int32_t UdDevParse(KntEvent* event) {
     }
     return static_cast<std::int32_t>(test_layer::number("parse", UD_OK));
 }
-KNT_EXPORT std::int32_t UdDevReset() { return UD_OK; }
+KNT_EXPORT std::int32_t UdDevReset() {
+    return UD_OK;
+}
 
 KNT_EXPORT std::int32_t UdDevBeep(const char* pattern) {
     test_layer::record("UdDevBeep " + std::string(pattern));
     return g_open ? UD_OK : UD_NOT_OPEN;
 }
 
-KNT_EXPORT std::int32_t UdDevRezero() { return UD_OK; }
-KNT_EXPORT std::int32_t UdDevOutOfBand(const void*) { return UD_OK; }
+KNT_EXPORT std::int32_t UdDevRezero() {
+    return UD_OK;
+}
+KNT_EXPORT std::int32_t UdDevOutOfBand(const void*) {
+    return UD_OK;
+}
 
 KNT_EXPORT std::int32_t UdDevTerm() {
     test_layer::record("UdDevTerm");
@@ -85,5 +91,7 @@ KNT_EXPORT std::int32_t UdDevTerm() {
 }
 
 #ifndef TEST_OMIT_CURRENT_INFO
-KNT_EXPORT std::int32_t UdDevGetCurrentDeviceInfo(UdDeviceInfo*) { return UD_OK; }
+KNT_EXPORT std::int32_t UdDevGetCurrentDeviceInfo(UdDeviceInfo*) {
+    return UD_OK;
+}
 #endif

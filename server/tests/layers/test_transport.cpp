@@ -155,13 +155,16 @@ KNT_EXPORT std::int32_t UdTransSendEvent(UdAppHandle* app, KntEvent* e) {
         line << " orientation " << knt_event_orientation(*e);
     else if (e->type == MX_EXCEPTION_EVENT)
         line << " data "
-             << std::string(reinterpret_cast<const char*>(knt_event_data(*e).data()),
-                            ::strnlen(reinterpret_cast<const char*>(knt_event_data(*e).data()), 64));
+             << std::string(
+                    reinterpret_cast<const char*>(knt_event_data(*e).data()),
+                    ::strnlen(reinterpret_cast<const char*>(knt_event_data(*e).data()), 64));
     test_layer::record(line.str());
     return UD_OK;
 }
 
-KNT_EXPORT std::int32_t UdTransIsValidHdl(UdAppHandle*) { return UD_OK; }
+KNT_EXPORT std::int32_t UdTransIsValidHdl(UdAppHandle*) {
+    return UD_OK;
+}
 
 #ifndef TEST_OMIT_CLOSE
 KNT_EXPORT void UdTransCloseHdl(UdAppHandle* app) {

@@ -13,7 +13,7 @@ namespace {
 using FindExeName = std::int32_t (*)(std::uint32_t, char*);
 
 class ProcNamer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         library = plat::Library::load(knt_test::suite_dir() + "/procnamer.so");
         ASSERT_TRUE(library);

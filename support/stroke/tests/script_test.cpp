@@ -63,9 +63,12 @@ TEST(StrokeScript, AcceptsOneTo511EntriesWithFlagsClear) {
         Buffer buffer;
         bool accepted;
     } cases[] = {
-        {Buffer(one, 1), true},  {Buffer(one, 511), true},  // the count alone decides; the caller
-                                                            // provides the room
-        {Buffer(one, 0), false}, {Buffer(one, 512), false}, {Buffer(one, 1, 1), false},
+        {Buffer(one, 1), true},
+        {Buffer(one, 511), true},  // the count alone decides; the caller
+                                   // provides the room
+        {Buffer(one, 0), false},
+        {Buffer(one, 512), false},
+        {Buffer(one, 1, 1), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(stroke::acceptable(c.buffer.header()), c.accepted) << c.buffer.header()->count;

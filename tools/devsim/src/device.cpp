@@ -38,17 +38,28 @@ std::string escape(std::string_view body) {
     out.reserve(body.size() + 4);
     for (char c : body) {
         switch (static_cast<unsigned char>(c)) {
-            case 0x0D: out += "^M"; break;
-            case 0x11: out += "^Q"; break;
-            case 0x13: out += "^S"; break;
-            case '^': out += "^^"; break;
-            default: out += c;
+            case 0x0D:
+                out += "^M";
+                break;
+            case 0x11:
+                out += "^Q";
+                break;
+            case 0x13:
+                out += "^S";
+                break;
+            case '^':
+                out += "^^";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
-std::string packet(std::string_view body) { return escape(body) + "\r"; }
+std::string packet(std::string_view body) {
+    return escape(body) + "\r";
+}
 
 std::string motion_packet(const int (&axes)[6], int period) {
     period = std::clamp(period, 0, 0x7FF);
@@ -65,7 +76,9 @@ std::string motion_packet(const int (&axes)[6], int period) {
 
 std::string button_packet(const Model& model, const std::vector<int>& pressed) {
     unsigned b1 = 0x40, b2 = 0x40;  // bit 6 keeps the bytes printable; no layout reads it
-    auto down = [&](int n) { return std::find(pressed.begin(), pressed.end(), n) != pressed.end(); };
+    auto down = [&](int n) {
+        return std::find(pressed.begin(), pressed.end(), n) != pressed.end();
+    };
     if (model.family == Family::nova) {
         for (int n = 1; n <= 6; ++n)
             if (down(n)) b2 |= 1u << (n - 1);
@@ -96,8 +109,8 @@ std::string identification_reply(const Model& model) {
     std::snprintf(version, sizeof version, "%d.%02d", model.major, model.minor);
     // Line 2 carries the grip at its byte 8 and is 35 bytes long, so that the version of
     // line 3 sits 60 bytes after the "1" of line 1.
-    std::string line2 = std::string("\"2 Grip ") + (model.right_handed ? 'R' : 'L') +
-                        " 12 Buttons 6 Axes ";
+    std::string line2 =
+        std::string("\"2 Grip ") + (model.right_handed ? 'R' : 'L') + " 12 Buttons 6 Axes ";
     line2.resize(34, ' ');
     return "\"1 Gyrovista 1400 VXT\r" + line2 + "\r\"3 V" + version + " Firmware 1999-11-12\r" +
            "\"4 (c) Gyrovista Controls\r";

@@ -27,7 +27,9 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 volatile std::sig_atomic_t g_stop = 0;
-void on_signal(int) { g_stop = 1; }
+void on_signal(int) {
+    g_stop = 1;
+}
 
 constexpr const char* kUsage = R"(Usage: devsim [OPTIONS] [SCRIPT]
 Plays a Gyrovista motion controller on a pseudo-terminal and links it into a port map as
@@ -106,8 +108,8 @@ bool parse_options(int argc, char** argv, Options& options) {
             options.script = arg;
         }
     }
-    if (version && std::sscanf(version->c_str(), "%d.%d", &options.model.major,
-                               &options.model.minor) != 2) {
+    if (version &&
+        std::sscanf(version->c_str(), "%d.%d", &options.model.major, &options.model.minor) != 2) {
         std::fprintf(stderr, "devsim: --version wants MAJOR.MINOR\n");
         return false;
     }
@@ -119,7 +121,7 @@ bool parse_options(int argc, char** argv, Options& options) {
 }
 
 class Simulator {
-public:
+  public:
     explicit Simulator(Options options) : options_(std::move(options)), model_(options_.model) {}
     ~Simulator() {
         if (!link_.empty()) {
@@ -144,8 +146,8 @@ public:
         } else {
             // A FIFO is opened for writing too, so that it never reads as ended.
             struct stat script_info;
-            bool fifo = ::stat(options_.script.c_str(), &script_info) == 0 &&
-                        S_ISFIFO(script_info.st_mode);
+            bool fifo =
+                ::stat(options_.script.c_str(), &script_info) == 0 && S_ISFIFO(script_info.st_mode);
             script_fd_ = ::open(options_.script.c_str(),
                                 (fifo ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
             if (script_fd_ < 0) return fail("cannot open " + options_.script);
@@ -156,7 +158,7 @@ public:
         return true;
     }
 
-private:
+  private:
     // A new pseudo-terminal, linked into the port map as com<port>.
     bool open_line() {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -203,8 +205,7 @@ private:
         if (!open_line()) quit_ = true;
     }
 
-public:
-
+  public:
     int run() {
         while (!quit_ && !g_stop) {
             replug_when_due();
@@ -228,7 +229,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     bool fail(const std::string& what) {
         std::fprintf(stderr, "devsim: %s\n", what.c_str());
         return false;
@@ -342,7 +343,8 @@ private:
     void execute(const devsim::Command& c) {
         using Kind = devsim::Command::Kind;
         switch (c.kind) {
-            case Kind::none: break;
+            case Kind::none:
+                break;
             case Kind::motion: {
                 int axes[6];
                 std::copy_n(c.numbers.begin(), 6, axes);
@@ -362,21 +364,41 @@ private:
                 model_.right_handed = c.flag;
                 queue(devsim::button_packet(model_, pressed_));
                 break;
-            case Kind::power_up: queue(devsim::packet("@" + c.text)); break;
-            case Kind::lf_power_up: queue(devsim::packet("\n@" + c.text)); break;
+            case Kind::power_up:
+                queue(devsim::packet("@" + c.text));
+                break;
+            case Kind::lf_power_up:
+                queue(devsim::packet("\n@" + c.text));
+                break;
             case Kind::firmware:
                 model_.major = c.numbers[0];
                 model_.minor = c.numbers[1];
                 queue(devsim::firmware_reply(model_));
                 break;
-            case Kind::raw: queue(c.text); break;
-            case Kind::packet: queue(devsim::packet(c.text)); break;
-            case Kind::pause: pause_until_ = Clock::now() + std::chrono::milliseconds(c.numbers[0]); break;
-            case Kind::await: awaiting_ = c.text; break;
-            case Kind::partial: partial_ = c.numbers[0]; break;
-            case Kind::silent: silent_ = c.flag; break;
-            case Kind::unplug: unplug(c.numbers[0]); break;
-            case Kind::quit: quit_ = true; break;
+            case Kind::raw:
+                queue(c.text);
+                break;
+            case Kind::packet:
+                queue(devsim::packet(c.text));
+                break;
+            case Kind::pause:
+                pause_until_ = Clock::now() + std::chrono::milliseconds(c.numbers[0]);
+                break;
+            case Kind::await:
+                awaiting_ = c.text;
+                break;
+            case Kind::partial:
+                partial_ = c.numbers[0];
+                break;
+            case Kind::silent:
+                silent_ = c.flag;
+                break;
+            case Kind::unplug:
+                unplug(c.numbers[0]);
+                break;
+            case Kind::quit:
+                quit_ = true;
+                break;
         }
     }
 

@@ -13,7 +13,9 @@ namespace devsim {
 namespace {
 
 // The simulator program in the build tree.
-std::string program_path() { return knt_test::suite_dir() + "/devsim"; }
+std::string program_path() {
+    return knt_test::suite_dir() + "/devsim";
+}
 
 }  // namespace
 
@@ -26,8 +28,8 @@ Runner::Runner(const std::string& work_dir, const std::string& model,
     ::mkfifo(fifo_.c_str(), 0600);
     // Held open for writing, so the simulator never sees the script end.
     script_fd_ = ::open(fifo_.c_str(), O_RDWR | O_CLOEXEC);
-    std::vector<std::string> args{"--model", model, "--port", std::to_string(port), "--record",
-                                  record_};
+    std::vector<std::string> args{"--model",  model,  "--port", std::to_string(port),
+                                  "--record", record_};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     args.push_back(fifo_);
     process_ = std::make_unique<knt_test::Process>(program_path(), args);
@@ -41,9 +43,11 @@ Runner::~Runner() {
 
 bool Runner::ready(std::chrono::milliseconds timeout) {
     return knt_test::wait_until(
-        [this] { return process_->stdout_text().find("devsim: ready") != std::string::npos ||
-                        !process_->running(); },
-        timeout) &&
+               [this] {
+                   return process_->stdout_text().find("devsim: ready") != std::string::npos ||
+                          !process_->running();
+               },
+               timeout) &&
            process_->running();
 }
 

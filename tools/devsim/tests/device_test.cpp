@@ -32,7 +32,8 @@ TEST(DevsimDevice, IdentificationReplyMatchesWhatTheLayerReads) {
         ASSERT_TRUE(model);
         std::string reply = devsim::identification_reply(*model);
         auto bytes = std::span(reinterpret_cast<const unsigned char*>(reply.data()), reply.size());
-        std::size_t at = kntdev::find_with_window(bytes, nova::kIdentityText, nova::kFirmwareWindow);
+        std::size_t at =
+            kntdev::find_with_window(bytes, nova::kIdentityText, nova::kFirmwareWindow);
         ASSERT_NE(at, std::string::npos);
         UdDeviceInfo info{};
         nova::fill_identity(info, reply.substr(at, nova::kFirmwareWindow));
@@ -57,8 +58,8 @@ TEST(DevsimDevice, NovaPacketsDecodeToWhatWasPlayed) {
         std::vector<int> pressed;
         std::uint32_t word;
     };
-    const Case cases[] = {{{}, 0},           {{1}, 0x2},           {{6, 7}, 0xC0},
-                          {{8, 10}, 0x500},  {{11}, 0x40000000},   {{12}, 0x80000000}};
+    const Case cases[] = {{{}, 0},          {{1}, 0x2},         {{6, 7}, 0xC0},
+                          {{8, 10}, 0x500}, {{11}, 0x40000000}, {{12}, 0x80000000}};
     for (const auto& c : cases) {
         ASSERT_EQ(driver.take(devsim::button_packet(model, c.pressed)), UD_IS_EVENT);
         EXPECT_EQ(driver.event.type, MX_BUTTON_EVENT);

@@ -19,7 +19,7 @@ inline constexpr std::size_t kReadChunk = 128;  // one read of UdDevParse
 inline constexpr unsigned char kCarriageReturn = 0x0D;
 
 class ReceiveBuffer {
-public:
+  public:
     // Free room for the next read, at most `max` bytes; bytes that do not fit stay in the port.
     std::span<unsigned char> room(std::size_t max = kReadChunk) {
         std::size_t free = kReceiveBufferSize - count_;
@@ -36,7 +36,7 @@ public:
     // The raw length of the first packet (through its carriage return), 0 when none is complete.
     std::size_t packet_length() const;
 
-private:
+  private:
     std::array<unsigned char, kReceiveBufferSize> data_{};
     std::size_t count_ = 0;
 };
@@ -49,7 +49,7 @@ std::size_t decode_escapes(std::span<const unsigned char> raw, std::span<unsigne
 struct Packet {
     std::span<const unsigned char> bytes;  // decoded; zero-filled up to raw_length
     std::size_t decoded_length;
-    std::size_t raw_length;                // escapes and the carriage return included
+    std::size_t raw_length;  // escapes and the carriage return included
     unsigned char at(std::size_t i) const { return i < bytes.size() ? bytes[i] : 0; }
 };
 
@@ -62,7 +62,7 @@ enum class PacketResult {
 };
 
 class Protocol {
-public:
+  public:
     virtual ~Protocol() = default;
     virtual PacketResult decode(const Packet& packet, KntEvent& event) = 0;
 };
@@ -74,11 +74,11 @@ using LogSink = std::function<void(std::string_view)>;
 // a carriage return is dropped as an unknown packet so that framing recovers at the next one.
 // `power_up` is set when the packet asks for the device to be set up again.
 class Framer {
-public:
+  public:
     std::int32_t next(ReceiveBuffer& buffer, Protocol& protocol, KntEvent& event,
                       const LogSink& log, bool* power_up = nullptr);
 
-private:
+  private:
     std::array<unsigned char, kReceiveBufferSize> scratch_{};
 };
 

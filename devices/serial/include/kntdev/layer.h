@@ -10,15 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "kntdev/framing.h"
 #include "knt/layers.h"
 #include "knt/records.h"
+#include "kntdev/framing.h"
 #include "plat/handle.h"
 
 namespace kntdev {
 
 class DeviceLayer {
-public:
+  public:
     DeviceLayer() = default;
     DeviceLayer(const DeviceLayer&) = delete;
     DeviceLayer& operator=(const DeviceLayer&) = delete;
@@ -78,7 +78,7 @@ public:
 
     UdDeviceInfo& record() { return record_; }
 
-private:
+  private:
     void release_port();
     void set_up_after(int ms);
     void finish_pause();  // sends the set-up once its deadline has passed

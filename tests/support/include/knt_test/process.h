@@ -11,7 +11,7 @@
 namespace knt_test {
 
 class Process {
-public:
+  public:
     // Starts `program` with `args` (argv[1..]) and the current environment plus `extra_env`
     // ("NAME=value"). Standard output and error go to files read by stdout_text/stderr_text.
     Process(const std::string& program, const std::vector<std::string>& args,
@@ -28,7 +28,7 @@ public:
     std::string stdout_text() const;
     std::string stderr_text() const;
 
-private:
+  private:
     pid_t pid_ = -1;
     std::optional<int> status_;
     std::string out_path_, err_path_;

@@ -7,14 +7,14 @@
 namespace knt_test {
 
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value);
     ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> saved_;
 };

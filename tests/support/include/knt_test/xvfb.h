@@ -6,15 +6,15 @@
 namespace knt_test {
 
 class Xvfb {
-public:
-    Xvfb();   // fails the current test (GTEST_SKIP is not used) when Xvfb cannot start
+  public:
+    Xvfb();  // fails the current test (GTEST_SKIP is not used) when Xvfb cannot start
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
     bool ok() const { return pid_ > 0; }
     const std::string& display() const { return display_; }
 
-private:
+  private:
     int pid_ = -1;
     std::string display_;
     std::string saved_display_;

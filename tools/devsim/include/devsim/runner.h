@@ -11,7 +11,7 @@
 namespace devsim {
 
 class Runner {
-public:
+  public:
     // Plays `model` as com<port> in the port map of the current environment ($KINETRA_PORTS,
     // as knt_test::IsolatedEnv sets it); `work_dir` holds the script FIFO and the record.
     Runner(const std::string& work_dir, const std::string& model = "1400",
@@ -32,7 +32,7 @@ public:
     // Ends the simulator; the line hangs up.
     void stop();
 
-private:
+  private:
     std::string fifo_, record_;
     int script_fd_ = -1;
     std::unique_ptr<knt_test::Process> process_;
