@@ -16,7 +16,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,49 +24,21 @@
 #include <filesystem>
 #include <thread>
 
-#include "device.h"
 #include "fake_services.h"
 #include "knt/mapxport_protocol.h"
 #include "plat/library.h"
 #include "plat/shared_memory.h"
 #include "plat/wait.h"
+#include "pty_device.h"
 #include "server_fixture.h"
 
 namespace {
 
-std::int64_t now_ns() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
+using bench::now_ns;
 
 std::string bench_dir() {
     return BENCH_OUTPUT_DIR;
 }
-
-// A raw pseudo-terminal; the slave end's path.
-struct Pty {
-    int master = -1, slave = -1;
-    std::string path;
-    Pty() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ::grantpt(master);
-        ::unlockpt(master);
-        path = ::ptsname(master);
-        slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios raw{};
-        ::tcgetattr(slave, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(slave, TCSANOW, &raw);
-    }
-    ~Pty() {
-        ::close(slave);
-        ::close(master);
-    }
-    void write(const std::string& bytes) const {
-        [[maybe_unused]] auto n = ::write(master, bytes.data(), bytes.size());
-    }
-};
 
 // A FIFO the clients write their clock stamps into.
 struct Stamps {
@@ -95,7 +66,7 @@ struct Stamps {
 struct SuitePath {
     knt_test::IsolatedEnv env;
     server_test::ServerDir server{env};
-    Pty device;
+    bench::Pty device;
     std::atomic<bool> stop{false};
     std::thread responder;
     Stamps stamps{env.root() + "/stamps"};
@@ -155,7 +126,7 @@ struct SuitePath {
 // The same hand-overs without the suite: pty -> reader process -> shared memory + socket
 // wake-up -> consumer process, which stamps the clock once it has the record.
 struct FloorPath {
-    Pty line;
+    bench::Pty line;
     Stamps stamps;
     pid_t reader = -1, consumer = -1;
 

@@ -17,7 +17,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,66 +29,14 @@
 #include <sstream>
 #include <thread>
 
-#include "device.h"
+#include "pty_device.h"
 #include "server_fixture.h"
 
 extern char** environ;
 
 namespace {
 
-std::int64_t now_ns() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
-
-// A 1400 on a pseudo-terminal linked as com1, answering the driver's queries from a thread.
-class Device {
-  public:
-    explicit Device(const std::string& ports) {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ::grantpt(master_);
-        ::unlockpt(master_);
-        std::string slave_path = ::ptsname(master_);
-        slave_ = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios raw{};
-        ::tcgetattr(slave_, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(slave_, TCSANOW, &raw);
-        ::symlink(slave_path.c_str(), (ports + "/com1").c_str());
-        responder_ = std::thread([this] { answer_queries(); });
-    }
-    ~Device() {
-        stop_ = true;
-        responder_.join();
-        ::close(slave_);
-        ::close(master_);
-    }
-    void write(const std::string& bytes) {
-        [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
-    }
-
-  private:
-    void answer_queries() {
-        const devsim::Model model = *devsim::model_by_name("1400");
-        std::string pending;
-        while (!stop_) {
-            pollfd pfd{master_, POLLIN, 0};
-            if (::poll(&pfd, 1, 50) <= 0) continue;
-            char buffer[256];
-            ssize_t n = ::read(master_, buffer, sizeof buffer);
-            if (n <= 0) continue;
-            pending.append(buffer, static_cast<std::size_t>(n));
-            for (std::size_t cr; (cr = pending.find('\r')) != std::string::npos;) {
-                write(devsim::answer(model, pending.substr(0, cr)));
-                pending.erase(0, cr + 1);
-            }
-        }
-    }
-    int master_ = -1, slave_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread responder_;
-};
+using bench::now_ns;
 
 // A running server with one application holding an exclusive grab (there is no display).
 struct Driver {
@@ -97,7 +44,7 @@ struct Driver {
     server_test::ServerDir server{env};
     std::string fifo = env.root() + "/stamps";
     int stamps = -1;
-    std::unique_ptr<Device> device;
+    std::unique_ptr<bench::PtyDevice> device;
     std::unique_ptr<server_test::OwnWindow> app;
     std::unique_ptr<knt_test::Process> process;
 
@@ -106,7 +53,7 @@ struct Driver {
         ::mkfifo(fifo.c_str(), 0600);
         stamps = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
         if (with_device) {
-            device = std::make_unique<Device>(env.ports_dir());
+            device = std::make_unique<bench::PtyDevice>(env.ports_dir());
             server.add_real_device_layers();
         } else {
             server.add_test_layer("UdDev", "test_device", "device.so");
@@ -133,13 +80,7 @@ struct Driver {
         pollfd pfd{stamps, POLLIN, 0};
         while (::poll(&pfd, 1, 100) > 0) [[maybe_unused]] auto n = ::read(stamps, &ns, sizeof ns);
     }
-    std::optional<std::int64_t> next_stamp() {
-        pollfd pfd{stamps, POLLIN, 0};
-        if (::poll(&pfd, 1, 5000) <= 0) return std::nullopt;
-        std::int64_t ns = 0;
-        if (::read(stamps, &ns, sizeof ns) != sizeof ns) return std::nullopt;
-        return ns;
-    }
+    std::optional<std::int64_t> next_stamp() { return bench::read_stamp(stamps); }
 };
 
 void EventLatency(benchmark::State& state) {

@@ -13,7 +13,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,16 +28,12 @@
 #include <thread>
 #include <vector>
 
-#include "device.h"
+#include "pty_device.h"
 #include "server_fixture.h"
 
 namespace {
 
-std::int64_t now_ns() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
+using bench::now_ns;
 
 // CPU time of every thread of a process in nanoseconds (the scheduler's own account).
 std::int64_t cpu_ns(pid_t pid) {
@@ -53,80 +48,13 @@ std::int64_t cpu_ns(pid_t pid) {
     return total;
 }
 
-// A raw pseudo-terminal pair.
-struct Pty {
-    int master = -1, slave = -1;
-    std::string slave_path;
-    Pty() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ::grantpt(master);
-        ::unlockpt(master);
-        slave_path = ::ptsname(master);
-        slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios raw{};
-        ::tcgetattr(slave, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(slave, TCSANOW, &raw);
-    }
-    ~Pty() {
-        ::close(slave);
-        ::close(master);
-    }
-    void write(const std::string& bytes) const {
-        [[maybe_unused]] auto n = ::write(master, bytes.data(), bytes.size());
-    }
-};
-
-// A 1400 on a pseudo-terminal linked as com1, answering the driver's queries from a thread.
-class Device {
-  public:
-    explicit Device(const std::string& ports) {
-        ::symlink(pty_.slave_path.c_str(), (ports + "/com1").c_str());
-        responder_ = std::thread([this] { answer_queries(); });
-    }
-    ~Device() {
-        stop_ = true;
-        responder_.join();
-    }
-    void write(const std::string& bytes) { pty_.write(bytes); }
-
-  private:
-    void answer_queries() {
-        const devsim::Model model = *devsim::model_by_name("1400");
-        std::string pending;
-        while (!stop_) {
-            pollfd pfd{pty_.master, POLLIN, 0};
-            if (::poll(&pfd, 1, 50) <= 0) continue;
-            char buffer[256];
-            ssize_t n = ::read(pty_.master, buffer, sizeof buffer);
-            if (n <= 0) continue;
-            pending.append(buffer, static_cast<std::size_t>(n));
-            for (std::size_t cr; (cr = pending.find('\r')) != std::string::npos;) {
-                pty_.write(devsim::answer(model, pending.substr(0, cr)));
-                pending.erase(0, cr + 1);
-            }
-        }
-    }
-    Pty pty_;
-    std::atomic<bool> stop_{false};
-    std::thread responder_;
-};
-
-std::optional<std::int64_t> next_stamp(int fd) {
-    pollfd pfd{fd, POLLIN, 0};
-    if (::poll(&pfd, 1, 5000) <= 0) return std::nullopt;
-    std::int64_t ns = 0;
-    if (::read(fd, &ns, sizeof ns) != sizeof ns) return std::nullopt;
-    return ns;
-}
-
 // A running server with one application holding an exclusive grab (there is no display).
 struct Driver {
     knt_test::IsolatedEnv env;
     server_test::ServerDir server{env};
     std::string fifo = env.root() + "/stamps";
     int stamps = -1;
-    std::unique_ptr<Device> device;
+    std::unique_ptr<bench::PtyDevice> device;
     std::unique_ptr<server_test::OwnWindow> app;
     std::unique_ptr<knt_test::Process> process;
 
@@ -134,7 +62,7 @@ struct Driver {
         ::unsetenv("DISPLAY");
         ::mkfifo(fifo.c_str(), 0600);
         stamps = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-        device = std::make_unique<Device>(env.ports_dir());
+        device = std::make_unique<bench::PtyDevice>(env.ports_dir());
         server.add_real_device_layers();
         server.add_test_layer("UdTrans", "test_transport", "trans10.so",
                               "protocol=10\nstamp=" + fifo + "\n");
@@ -159,7 +87,7 @@ struct Driver {
 
 // The floor: a reader process on its own pseudo-terminal that stamps each carriage return.
 struct BareReader {
-    Pty line;
+    bench::Pty line;
     int stamps[2] = {-1, -1};
     pid_t pid = -1;
 
@@ -212,7 +140,7 @@ void EventPathAgainstFloor(benchmark::State& state) {
 
         const std::int64_t start = now_ns();
         driver.device->write(packet);
-        auto stamp = next_stamp(driver.stamps);
+        auto stamp = bench::read_stamp(driver.stamps);
         if (!stamp) {
             state.SkipWithError("no event reached the transport");
             break;
@@ -221,7 +149,7 @@ void EventPathAgainstFloor(benchmark::State& state) {
 
         const std::int64_t floor_start = now_ns();
         bare.line.write(packet);
-        auto floor_stamp = next_stamp(bare.stamps[0]);
+        auto floor_stamp = bench::read_stamp(bare.stamps[0]);
         if (!floor_stamp) {
             state.SkipWithError("the bare reader did not answer");
             break;

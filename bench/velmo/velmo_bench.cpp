@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,78 +18,18 @@
 #include <optional>
 #include <thread>
 
-#include "device.h"
 #include "knt_test/xvfb.h"
+#include "pty_device.h"
 #include "server_fixture.h"
 
 namespace {
 
-std::int64_t now_ns() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
-
-// A 1400 on a pseudo-terminal linked as com1, answering the driver's queries from a thread.
-class Device {
-  public:
-    explicit Device(const std::string& ports) {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ::grantpt(master_);
-        ::unlockpt(master_);
-        std::string slave_path = ::ptsname(master_);
-        slave_ = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios raw{};
-        ::tcgetattr(slave_, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(slave_, TCSANOW, &raw);
-        ::symlink(slave_path.c_str(), (ports + "/com1").c_str());
-        responder_ = std::thread([this] { answer_queries(); });
-    }
-    ~Device() {
-        stop_ = true;
-        responder_.join();
-        ::close(slave_);
-        ::close(master_);
-    }
-    void write(const std::string& bytes) {
-        [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
-    }
-
-  private:
-    void answer_queries() {
-        const devsim::Model model = *devsim::model_by_name("1400");
-        std::string pending;
-        while (!stop_) {
-            pollfd pfd{master_, POLLIN, 0};
-            if (::poll(&pfd, 1, 50) <= 0) continue;
-            char buffer[256];
-            ssize_t n = ::read(master_, buffer, sizeof buffer);
-            if (n <= 0) continue;
-            pending.append(buffer, static_cast<std::size_t>(n));
-            for (std::size_t cr; (cr = pending.find('\r')) != std::string::npos;) {
-                write(devsim::answer(model, pending.substr(0, cr)));
-                pending.erase(0, cr + 1);
-            }
-        }
-    }
-    int master_ = -1, slave_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread responder_;
-};
+using bench::now_ns;
 
 // One private display for the whole run, so that the panels are real windows.
 knt_test::Xvfb& display() {
     static knt_test::Xvfb xvfb;
     return xvfb;
-}
-
-std::optional<std::int64_t> read_stamp(int fd) {
-    pollfd pfd{fd, POLLIN, 0};
-    if (::poll(&pfd, 1, 5000) <= 0) return std::nullopt;
-    std::int64_t ns = 0;
-    if (::read(fd, &ns, sizeof ns) != sizeof ns) return std::nullopt;
-    return ns;
 }
 
 // motiond with the real layer, one application holding an exclusive grab.
@@ -99,7 +38,7 @@ struct Driver {
     server_test::ServerDir server{env};
     std::string fifo = env.root() + "/stamps";
     int stamps = -1;
-    std::unique_ptr<Device> device;
+    std::unique_ptr<bench::PtyDevice> device;
     std::unique_ptr<server_test::OwnWindow> app;
     std::unique_ptr<knt_test::Process> process;
 
@@ -107,7 +46,7 @@ struct Driver {
         display();
         ::mkfifo(fifo.c_str(), 0600);
         stamps = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-        device = std::make_unique<Device>(env.ports_dir());
+        device = std::make_unique<bench::PtyDevice>(env.ports_dir());
         server.add_real_device_layers();
         server.add_test_layer("UdTrans", "test_transport", "trans10.so",
                               "protocol=10\nstamp=" + fifo + "\n");
@@ -144,21 +83,13 @@ double median(std::vector<double>& v) {
 class Relay {
   public:
     Relay() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ::grantpt(master_);
-        ::unlockpt(master_);
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios raw{};
-        ::tcgetattr(slave_, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(slave_, TCSANOW, &raw);
         [[maybe_unused]] int ok = ::pipe2(pipe_, O_CLOEXEC);
         thread_ = std::thread([this] {
             char buffer[256];
             while (!stop_) {
-                pollfd pfd{slave_, POLLIN, 0};
+                pollfd pfd{line_.slave, POLLIN, 0};
                 if (::poll(&pfd, 1, 50) <= 0) continue;
-                if (::read(slave_, buffer, sizeof buffer) <= 0) continue;
+                if (::read(line_.slave, buffer, sizeof buffer) <= 0) continue;
                 const std::int64_t ns = now_ns();
                 [[maybe_unused]] auto n = ::write(pipe_[1], &ns, sizeof ns);
             }
@@ -167,15 +98,14 @@ class Relay {
     ~Relay() {
         stop_ = true;
         thread_.join();
-        for (int fd : {pipe_[0], pipe_[1], slave_, master_}) ::close(fd);
+        for (int fd : pipe_) ::close(fd);
     }
-    void write(const std::string& bytes) {
-        [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
-    }
+    void write(const std::string& bytes) { line_.write(bytes); }
     int stamps() const { return pipe_[0]; }
 
   private:
-    int master_ = -1, slave_ = -1, pipe_[2] = {-1, -1};
+    bench::Pty line_;
+    int pipe_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -202,7 +132,7 @@ void Latency(benchmark::State& state) {
             relay.write(packet);
         else
             driver.device->write(packet);
-        auto stamp = read_stamp(which == 0 ? relay.stamps() : driver.stamps);
+        auto stamp = bench::read_stamp(which == 0 ? relay.stamps() : driver.stamps);
         if (!stamp) {
             state.SkipWithError("no event arrived");
             break;
