@@ -29,8 +29,8 @@
 #include <sstream>
 #include <thread>
 
-#include "pty_device.h"
 #include "server_fixture.h"
+#include "stamped_driver.h"
 
 extern char** environ;
 
@@ -38,53 +38,8 @@ namespace {
 
 using bench::now_ns;
 
-// A running server with one application holding an exclusive grab (there is no display).
-struct Driver {
-    knt_test::IsolatedEnv env;
-    server_test::ServerDir server{env};
-    std::string fifo = env.root() + "/stamps";
-    int stamps = -1;
-    std::unique_ptr<bench::PtyDevice> device;
-    std::unique_ptr<server_test::OwnWindow> app;
-    std::unique_ptr<knt_test::Process> process;
-
-    explicit Driver(bool with_device) {
-        ::unsetenv("DISPLAY");
-        ::mkfifo(fifo.c_str(), 0600);
-        stamps = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-        if (with_device) {
-            device = std::make_unique<bench::PtyDevice>(env.ports_dir());
-            server.add_real_device_layers();
-        } else {
-            server.add_test_layer("UdDev", "test_device", "device.so");
-        }
-        server.add_test_layer("UdTrans", "test_transport", "trans10.so",
-                              "protocol=10\nstamp=" + fifo + "\n");
-        server.add_test_layer("Velmo", "test_ui", "ui.so");
-        process = server.start({"-com", "1"});
-        server.wait_for_server();
-        app = std::make_unique<server_test::OwnWindow>();
-        const std::string window = std::to_string(app->id());
-        server.command(10, "open " + window + " 1 bench");
-        server.command(10, "grab " + window + " 1");
-        for (int round = 0; round < 6; ++round) server.command(10, "send 6 0 0 0 0 0 0 0");
-        drain();
-    }
-    ~Driver() {
-        server.command(10, "shutdown");
-        process->wait();
-        ::close(stamps);
-    }
-    void drain() {
-        std::int64_t ns;
-        pollfd pfd{stamps, POLLIN, 0};
-        while (::poll(&pfd, 1, 100) > 0) [[maybe_unused]] auto n = ::read(stamps, &ns, sizeof ns);
-    }
-    std::optional<std::int64_t> next_stamp() { return bench::read_stamp(stamps); }
-};
-
 void EventLatency(benchmark::State& state) {
-    Driver driver(true);
+    bench::StampedDriver driver;
     std::vector<double> micros;
     int tick = 0;
     for (auto _ : state) {
@@ -122,7 +77,7 @@ std::int64_t cpu_ns(pid_t pid) {
 }
 
 void IdleCpu(benchmark::State& state) {
-    Driver driver(false);
+    bench::StampedDriver driver({.real_device = false});
     constexpr auto window = std::chrono::seconds(20);
     for (auto _ : state) {
         const pid_t pid = driver.process->pid();

@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "pty_device.h"
 #include "server_fixture.h"
+#include "stamped_driver.h"
 
 namespace {
 
@@ -47,43 +47,6 @@ std::int64_t cpu_ns(pid_t pid) {
     }
     return total;
 }
-
-// A running server with one application holding an exclusive grab (there is no display).
-struct Driver {
-    knt_test::IsolatedEnv env;
-    server_test::ServerDir server{env};
-    std::string fifo = env.root() + "/stamps";
-    int stamps = -1;
-    std::unique_ptr<bench::PtyDevice> device;
-    std::unique_ptr<server_test::OwnWindow> app;
-    std::unique_ptr<knt_test::Process> process;
-
-    Driver() {
-        ::unsetenv("DISPLAY");
-        ::mkfifo(fifo.c_str(), 0600);
-        stamps = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-        device = std::make_unique<bench::PtyDevice>(env.ports_dir());
-        server.add_real_device_layers();
-        server.add_test_layer("UdTrans", "test_transport", "trans10.so",
-                              "protocol=10\nstamp=" + fifo + "\n");
-        server.add_test_layer("Velmo", "test_ui", "ui.so");
-        process = server.start({"-com", "1"});
-        server.wait_for_server();
-        app = std::make_unique<server_test::OwnWindow>();
-        const std::string window = std::to_string(app->id());
-        server.command(10, "open " + window + " 1 bench");
-        server.command(10, "grab " + window + " 1");
-        for (int round = 0; round < 6; ++round) server.command(10, "send 6 0 0 0 0 0 0 0");
-        pollfd pfd{stamps, POLLIN, 0};
-        std::int64_t ns;
-        while (::poll(&pfd, 1, 100) > 0) [[maybe_unused]] auto n = ::read(stamps, &ns, sizeof ns);
-    }
-    ~Driver() {
-        server.command(10, "shutdown");
-        process->wait();
-        ::close(stamps);
-    }
-};
 
 // The floor: a reader process on its own pseudo-terminal that stamps each carriage return.
 struct BareReader {
@@ -127,7 +90,7 @@ double median(std::vector<double> values) {
 }
 
 void EventPathAgainstFloor(benchmark::State& state) {
-    Driver driver;
+    bench::StampedDriver driver;
     BareReader bare;
     std::vector<double> suite_us, floor_us;
     // CPU time over the whole run, so that what each does after its stamp is counted too.

@@ -19,8 +19,8 @@
 #include <thread>
 
 #include "knt_test/xvfb.h"
-#include "pty_device.h"
 #include "server_fixture.h"
+#include "stamped_driver.h"
 
 namespace {
 
@@ -31,47 +31,6 @@ knt_test::Xvfb& display() {
     static knt_test::Xvfb xvfb;
     return xvfb;
 }
-
-// motiond with the real layer, one application holding an exclusive grab.
-struct Driver {
-    knt_test::IsolatedEnv env;
-    server_test::ServerDir server{env};
-    std::string fifo = env.root() + "/stamps";
-    int stamps = -1;
-    std::unique_ptr<bench::PtyDevice> device;
-    std::unique_ptr<server_test::OwnWindow> app;
-    std::unique_ptr<knt_test::Process> process;
-
-    Driver() {
-        display();
-        ::mkfifo(fifo.c_str(), 0600);
-        stamps = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-        device = std::make_unique<bench::PtyDevice>(env.ports_dir());
-        server.add_real_device_layers();
-        server.add_test_layer("UdTrans", "test_transport", "trans10.so",
-                              "protocol=10\nstamp=" + fifo + "\n");
-        std::filesystem::create_symlink(knt_test::suite_dir() + "/Velmo/velmo.so",
-                                        server.dir() + "/Velmo/velmo.so");
-        process = server.start({"-com", "1"});
-        server.wait_for_server();
-        app = std::make_unique<server_test::OwnWindow>();
-        const std::string window = std::to_string(app->id());
-        server.command(10, "open " + window + " 1 bench");
-        server.command(10, "grab " + window + " 1");
-        for (int round = 0; round < 6; ++round) server.command(10, "send 6 0 0 0 0 0 0 0");
-        drain();
-    }
-    ~Driver() {
-        server.command(10, "shutdown");
-        process->wait();
-        ::close(stamps);
-    }
-    void drain() {
-        std::int64_t ns;
-        pollfd pfd{stamps, POLLIN, 0};
-        while (::poll(&pfd, 1, 300) > 0) [[maybe_unused]] auto n = ::read(stamps, &ns, sizeof ns);
-    }
-};
 
 double median(std::vector<double>& v) {
     std::sort(v.begin(), v.end());
@@ -113,7 +72,8 @@ class Relay {
 // The three cases take turns in blocks, so that the machine's other load falls on all alike:
 // the floor, the driver with its panels hidden, the same driver with its panels shown.
 void Latency(benchmark::State& state) {
-    Driver driver;
+    display();
+    bench::StampedDriver driver({.real_ui = true, .quiet_ms = 300});
     Relay relay;
     const std::string window = std::to_string(driver.app->id());
     std::vector<double> micros[3];
