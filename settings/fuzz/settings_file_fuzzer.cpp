@@ -11,6 +11,12 @@
 #include "plat/registry.h"
 #include "regstore.h"
 
+// The memory budget (-rss_limit_mb) is the reader's: AddressSanitizer's quarantine of freed
+// blocks, 256 MB by default, would count against it as well, so it is kept small here.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
+
 namespace {
 
 std::string g_file;
