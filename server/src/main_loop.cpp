@@ -391,6 +391,10 @@ void run_main_loop() {
                 }
                 break;
             case plat::WaitStatus::message:
+                // Requests that send events may arrive while the messages are pumped, after
+                // this wake-up's arbitration and after the window in front changed: each of
+                // their events arbitrates for itself.
+                end_wake();
                 pump_messages();
                 break;
         }

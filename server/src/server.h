@@ -104,8 +104,8 @@ std::int32_t grab_device(UdAppHandle* app, std::int32_t mode);
 std::int32_t release_device(UdAppHandle* app);
 std::int32_t set_ui_mode(UdAppHandle* app, std::int32_t mode);
 void arbitrate();
-// The main loop arbitrates once per wake-up; events dispatched until end_wake() go to the
-// application it chose without choosing again. Outside a wake-up each event arbitrates.
+// The main loop arbitrates once per wake-up; the device's events dispatched until end_wake()
+// go to the application it chose without choosing again. Any other event arbitrates.
 void arbitrate_wake();
 void end_wake();
 std::int32_t dispatch_event(KntEvent* event);

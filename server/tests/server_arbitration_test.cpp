@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "knt_test/active_window.h"
 #include "knt_test/xvfb.h"
 #include "plat/message.h"
 #include "server_fixture.h"
 
 // Last: Xlib's macros would clash with the test framework.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -69,12 +69,7 @@ struct Arbitration : ::testing::Test {
         if (display) XCloseDisplay(display);
     }
 
-    void activate(unsigned long x_window) {
-        Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-        XChangeProperty(display, DefaultRootWindow(display), active, XA_WINDOW, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&x_window), 1);
-        XSync(display, False);
-    }
+    void activate(unsigned long x_window) { knt_test::announce_active_window(display, x_window); }
     void open(const TestApp& app, int raw_motion) {
         ASSERT_TRUE(app.ok());
         ASSERT_EQ(server.command(10, "open " + app.window() + " " + std::to_string(raw_motion) +

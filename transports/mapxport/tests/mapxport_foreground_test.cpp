@@ -3,6 +3,7 @@
 // (_NET_WM_PID) and names the active one on the root window.
 #include <gtest/gtest.h>
 
+#include "knt_test/active_window.h"
 #include "knt_test/xvfb.h"
 #include "suite_fixture.h"
 
@@ -32,12 +33,7 @@ struct Foreground : mapxport_test::SuiteFixture {
         XSync(display, False);
         return window;
     }
-    void activate(unsigned long window) {
-        XChangeProperty(display, DefaultRootWindow(display),
-                        XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
-                        PropModeReplace, reinterpret_cast<unsigned char*>(&window), 1);
-        XSync(display, False);
-    }
+    void activate(unsigned long window) { knt_test::announce_active_window(display, window); }
 };
 
 TEST_F(Foreground, TheClientInFrontReceivesTheEvents) {

@@ -7,13 +7,13 @@
 #include <sstream>
 
 #include "devsim/runner.h"
+#include "knt_test/active_window.h"
 #include "knt_test/xvfb.h"
 #include "plat/message.h"
 #include "server_fixture.h"
 #include "velx/protocol.h"
 
 // Last: Xlib's macros would clash with the test framework.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -115,12 +115,7 @@ struct Velx : ::testing::Test {
         process.reset();
     }
 
-    void activate(unsigned long x_window) {
-        Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-        XChangeProperty(display, DefaultRootWindow(display), active, XA_WINDOW, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&x_window), 1);
-        XSync(display, False);
-    }
+    void activate(unsigned long x_window) { knt_test::announce_active_window(display, x_window); }
     plat::Window driver() const { return plat::find_window(velx::kDriverWindowClass); }
     void request(std::uint32_t code, std::uint32_t wparam) {
         ASSERT_TRUE(plat::post_message(driver(), plat::register_message(velx::kRequestMessage),

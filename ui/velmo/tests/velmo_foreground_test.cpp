@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "knt_test/active_window.h"
 #include "knt_test/xvfb.h"
 #include "server_fixture.h"
 
 // Last: Xlib's macros would clash with the test framework.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -87,12 +87,7 @@ struct Foreground : ::testing::Test {
         }
         if (display) XCloseDisplay(display);
     }
-    void activate(unsigned long x_window) {
-        Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-        XChangeProperty(display, DefaultRootWindow(display), active, XA_WINDOW, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&x_window), 1);
-        XSync(display, False);
-    }
+    void activate(unsigned long x_window) { knt_test::announce_active_window(display, x_window); }
     // Sends events until the log says that `exe` got `file`.
     bool switched_to(const std::string& exe, const std::string& file) {
         const std::string line = "Velmo->VelmoSetAppHdl: " + exe + " uses profile " + file;

@@ -1,0 +1,13 @@
+// Plays the window manager's part for tests that switch the window in front.
+#pragma once
+
+struct _XDisplay;  // Xlib's Display; its header's macros stay out of the tests' way
+
+namespace knt_test {
+
+// Announces `window` as the active window on the root, as a window manager does, and returns
+// only once the change has been sent to every other client of the display (the driver among
+// them), so that what the test does next cannot overtake it.
+void announce_active_window(_XDisplay* display, unsigned long window);
+
+}  // namespace knt_test
