@@ -10,23 +10,11 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 nice ninja -C "$build" -j2 config knt_window_shot devsim >/dev/null
 suite=$build/suite
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+. "$root/scripts/private-display.sh"
 mkdir -m 700 "$tmp/run" "$tmp/ports"
 export KINETRA_RUNTIME_DIR=$tmp/run KINETRA_PORTS=$tmp/ports
 export KINETRA_MACHINE_SETTINGS=$tmp/machine.reg KINETRA_USER_SETTINGS=$tmp/user.reg
 export KINETRA_MSGBOX_LOG=$tmp/msgbox.log
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$tmp/display")
 
 # The simulator reads its script from a FIFO kept open, so that it runs until killed.
 mkfifo "$tmp/script"

@@ -9,18 +9,8 @@ out=$root/docs/screenshots
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 nice ninja -C "$build" -j2 >/dev/null
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$tmp/display") LC_ALL=en_US.UTF-8
+. "$root/scripts/private-display.sh"
+export LC_ALL=en_US.UTF-8
 
 # The moves wait until evtprobe has been put in front.
 {

@@ -29,6 +29,7 @@
 #include <sstream>
 #include <thread>
 
+#include "process_cpu.h"
 #include "server_fixture.h"
 #include "stamped_driver.h"
 
@@ -36,6 +37,7 @@ extern char** environ;
 
 namespace {
 
+using bench::cpu_ns;
 using bench::now_ns;
 
 void EventLatency(benchmark::State& state) {
@@ -61,20 +63,6 @@ void EventLatency(benchmark::State& state) {
     state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
 }
 BENCHMARK(EventLatency)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
-
-// CPU time of every thread of the process in nanoseconds (the scheduler's own account, finer
-// than the clock ticks of /proc/PID/stat).
-std::int64_t cpu_ns(pid_t pid) {
-    std::int64_t total = 0;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-        std::ifstream in(task.path() / "schedstat");
-        std::int64_t ns = 0;
-        in >> ns;
-        total += ns;
-    }
-    return total;
-}
 
 void IdleCpu(benchmark::State& state) {
     bench::StampedDriver driver({.real_device = false});

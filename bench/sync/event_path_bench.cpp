@@ -28,25 +28,14 @@
 #include <thread>
 #include <vector>
 
+#include "process_cpu.h"
 #include "server_fixture.h"
 #include "stamped_driver.h"
 
 namespace {
 
+using bench::cpu_ns;
 using bench::now_ns;
-
-// CPU time of every thread of a process in nanoseconds (the scheduler's own account).
-std::int64_t cpu_ns(pid_t pid) {
-    std::int64_t total = 0;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-        std::ifstream in(task.path() / "schedstat");
-        std::int64_t ns = 0;
-        in >> ns;
-        total += ns;
-    }
-    return total;
-}
 
 // The floor: a reader process on its own pseudo-terminal that stamps each carriage return.
 struct BareReader {
