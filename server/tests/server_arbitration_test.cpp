@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "knt_test/active_window.h"
 #include "knt_test/xvfb.h"
@@ -17,30 +16,7 @@
 namespace {
 
 using server_test::ServerDir;
-
-// An application stand-in of its own process: a platform window and an X window.
-class TestApp {
-  public:
-    explicit TestApp(const std::string& name) : name_(name) {
-        process_ = std::make_unique<knt_test::Process>(
-            server_test::test_dir() + "/motiond_test_app", std::vector<std::string>{});
-        knt_test::wait_until(
-            [&] { return process_->stdout_text().find('\n') != std::string::npos; });
-        std::istringstream(process_->stdout_text()) >> ready_ >> window_ >> x_window_;
-    }
-    bool ok() const { return ready_ == "ready" && window_ != 0 && x_window_ != 0; }
-    const std::string& name() const { return name_; }
-    std::string window() const { return std::to_string(window_); }
-    unsigned long x_window() const { return x_window_; }
-    void close_window() { plat::post_message(window_, plat::msg::close, 0, 0); }
-
-  private:
-    std::string name_;
-    std::unique_ptr<knt_test::Process> process_;
-    std::string ready_;
-    plat::Window window_ = 0;
-    unsigned long x_window_ = 0;
-};
+using server_test::TestApp;
 
 struct Arbitration : ::testing::Test {
     knt_test::IsolatedEnv env;

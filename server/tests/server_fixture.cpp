@@ -130,4 +130,14 @@ OwnWindow::~OwnWindow() {
     if (window_ != plat::kNoWindow) plat::destroy_window(window_);
 }
 
+TestApp::TestApp(std::string name, const std::string& program) : name_(std::move(name)) {
+    process_ = std::make_unique<knt_test::Process>(program, std::vector<std::string>{});
+    knt_test::wait_until([&] { return process_->stdout_text().find('\n') != std::string::npos; });
+    std::istringstream(process_->stdout_text()) >> ready_ >> window_ >> x_window_;
+}
+
+void TestApp::close_window() const {
+    plat::post_message(window_, plat::msg::close, 0, 0);
+}
+
 }  // namespace server_test

@@ -74,4 +74,24 @@ class OwnWindow {
     plat::Window window_;
 };
 
+// An application stand-in of its own process (the helper motiond_test_app, or a copy of it
+// under another name): a platform window and an X window carrying its process id.
+class TestApp {
+  public:
+    explicit TestApp(std::string name,
+                     const std::string& program = test_dir() + "/motiond_test_app");
+    bool ok() const { return ready_ == "ready" && window_ != 0 && x_window_ != 0; }
+    const std::string& name() const { return name_; }
+    std::string window() const { return std::to_string(window_); }
+    unsigned long x_window() const { return x_window_; }
+    void close_window() const;
+
+  private:
+    std::string name_;
+    std::unique_ptr<knt_test::Process> process_;
+    std::string ready_;
+    plat::Window window_ = 0;
+    unsigned long x_window_ = 0;
+};
+
 }  // namespace server_test

@@ -54,7 +54,9 @@ TEST_F(Startup, AnUnusableRuntimeFolderIsExplainedInAMessageBox) {
         SCOPED_TRACE(c.why);
         if (c.foreign_owner && !knt_test::other_uid()) continue;  // needs root to give it away
         ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
-        if (c.foreign_owner) ASSERT_EQ(::chown(folder.c_str(), *knt_test::other_uid(), -1), 0);
+        if (c.foreign_owner) {
+            ASSERT_EQ(::chown(folder.c_str(), *knt_test::other_uid(), static_cast<gid_t>(-1)), 0);
+        }
         std::remove(env.msgbox_log().c_str());
         EXPECT_EQ(server.run({}), 254);  // -2
         const std::string boxes = msgboxes();

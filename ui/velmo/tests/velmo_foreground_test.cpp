@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "knt_test/active_window.h"
 #include "knt_test/xvfb.h"
@@ -31,24 +30,13 @@ std::string profile(const std::string& name, const std::string& exe) {
 
 // An application of its own process, run from a copy of the test application named `exe`, so
 // that the server finds that executable name behind its window.
-class App {
-  public:
-    App(const std::string& dir, const std::string& exe) {
-        const std::string copy = dir + "/" + exe;
-        fs::copy_file(server_test::test_dir() + "/motiond_test_app", copy);
-        process_ = std::make_unique<knt_test::Process>(copy, std::vector<std::string>{});
-        knt_test::wait_until(
-            [&] { return process_->stdout_text().find('\n') != std::string::npos; });
-        std::istringstream(process_->stdout_text()) >> ready_ >> window_ >> x_window_;
+struct App : server_test::TestApp {
+    App(const std::string& dir, const std::string& exe)
+        : TestApp(exe, copy_of_test_app(dir, exe)) {}
+    static std::string copy_of_test_app(const std::string& dir, const std::string& exe) {
+        fs::copy_file(server_test::test_dir() + "/motiond_test_app", dir + "/" + exe);
+        return dir + "/" + exe;
     }
-    bool ok() const { return ready_ == "ready" && window_ != 0 && x_window_ != 0; }
-    std::string window() const { return std::to_string(window_); }
-    unsigned long x_window() const { return x_window_; }
-
-  private:
-    std::unique_ptr<knt_test::Process> process_;
-    std::string ready_;
-    unsigned long window_ = 0, x_window_ = 0;
 };
 
 struct Foreground : ::testing::Test {
