@@ -92,7 +92,7 @@ ThreadQueue::ThreadQueue()
       wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       timerfd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
       next_outgoing_id_(kFirstOutgoingId),
-      buffer_(kFrameHeaderSize + kMaxCopyData + 1) {
+      buffer_(std::make_unique_for_overwrite<std::byte[]>(kBufferSize)) {
     add_watch(epoll_.get(), wake_.get(), kWakeId, EPOLLIN);
     add_watch(epoll_.get(), timerfd_.get(), kTimerId, EPOLLIN);
 }
@@ -204,7 +204,7 @@ void ThreadQueue::read_connection(std::uint64_t id, bool everything) {
     if (it == incoming_.end()) return;
     if (!everything && posted_.size() >= kMaxHeld) return;
     int fd = it->second.fd.get();
-    ssize_t n = ::recv(fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT | MSG_TRUNC);
+    ssize_t n = ::recv(fd, buffer_.get(), kBufferSize, MSG_DONTWAIT | MSG_TRUNC);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (n < 0 || (n == 0 && hung_up(fd))) {  // the peer went away
         close_incoming(id);
@@ -212,10 +212,10 @@ void ThreadQueue::read_connection(std::uint64_t id, bool everything) {
     }
     std::string error;
     std::optional<Frame> frame;
-    if (static_cast<std::size_t>(n) > buffer_.size())
+    if (static_cast<std::size_t>(n) > kBufferSize)
         error = "frame of " + std::to_string(n) + " bytes over the limit";
     else
-        frame = decode_frame(std::span(buffer_.data(), static_cast<std::size_t>(n)), kMaxCopyData,
+        frame = decode_frame(std::span(buffer_.get(), static_cast<std::size_t>(n)), kMaxCopyData,
                              error);
     if (frame && frame->kind == FrameKind::reply) {
         error = "reply on an incoming connection";

@@ -142,7 +142,10 @@ class ThreadQueue {
     std::deque<PendingSend> sends_;
     std::vector<Timer> timers_;
     std::optional<int> quit_code_;
-    std::vector<std::byte> buffer_;
+    // Room for the largest frame, left unfilled: pages are touched only by what arrives, so a
+    // short-lived process does not pay for faulting in and releasing all of it.
+    static constexpr std::size_t kBufferSize = kFrameHeaderSize + kMaxCopyData + 1;
+    std::unique_ptr<std::byte[]> buffer_;
     std::vector<std::byte> out_;
     std::uint32_t next_sequence_ = 1;
 };

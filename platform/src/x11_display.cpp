@@ -17,6 +17,7 @@ bool g_broken = false;
 bool g_error = false;
 bool g_root_property_changed = true;
 unsigned long g_connection = 0;
+const X11Library* g_x = nullptr;  // set with the first display
 XErrorHandler g_previous_handler = nullptr;
 
 int on_error(Display* display, XErrorEvent* event) {
@@ -51,7 +52,7 @@ bool connection_lost(Display* display) {
 void drop_display() {
     if (!g_display) return;
     // Closing talks to the server; on a lost connection that ends in the exit handler above.
-    XCloseDisplay(g_display);
+    g_x->XCloseDisplay(g_display);
     g_display = nullptr;
     g_broken = false;
 }
@@ -66,30 +67,33 @@ XSession::XSession() : lock_(g_mutex) {
     }
     if (g_display && (g_broken || g_name != name || connection_lost(g_display))) drop_display();
     if (!g_display) {
-        g_display = XOpenDisplay(name);
+        if (!g_x) g_x = x11_library();
+        if (!g_x) return;
+        g_display = g_x->XOpenDisplay(name);
         if (!g_display) return;
         g_name = name;
         ++g_connection;
         g_root_property_changed = true;
-        XSetIOErrorExitHandler(g_display, &on_io_error_exit, nullptr);
+        g_x->XSetIOErrorExitHandler(g_display, &on_io_error_exit, nullptr);
         static bool installed = false;
         if (!installed) {
-            g_previous_handler = XSetErrorHandler(&on_error);
-            g_previous_io_handler = XSetIOErrorHandler(&on_io_error);
+            g_previous_handler = g_x->XSetErrorHandler(&on_error);
+            g_previous_io_handler = g_x->XSetIOErrorHandler(&on_io_error);
             installed = true;
         }
     }
     // Events we never asked for but Xlib tracks (keyboard map changes) refresh its caches
     // when they are read.
-    while (XPending(g_display) > 0) {
+    while (g_x->XPending(g_display) > 0) {
         XEvent event;
-        XNextEvent(g_display, &event);
-        if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+        g_x->XNextEvent(g_display, &event);
+        if (event.type == MappingNotify) g_x->XRefreshKeyboardMapping(&event.xmapping);
         if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(g_display))
             g_root_property_changed = true;
     }
     g_error = false;
     display_ = g_display;
+    x_ = g_x;
 }
 
 unsigned long XSession::connection() const {
@@ -108,7 +112,7 @@ bool XSession::errors_so_far() const {
 
 bool XSession::failed() {
     if (!display_) return true;
-    XSync(display_, False);
+    g_x->XSync(display_, False);
     return g_error || g_broken;
 }
 

@@ -3,9 +3,9 @@
 // away; protocol errors on it are recorded instead of ending the process.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <mutex>
+
+#include "x11_library.h"
 
 namespace plat::detail {
 
@@ -13,6 +13,8 @@ class XSession {
   public:
     XSession();  // takes the lock; display() is nullptr when there is no usable display
     Display* display() const { return display_; }
+    // Xlib's functions; only while display() is set.
+    const X11Library& x() const { return *x_; }
     explicit operator bool() const { return display_ != nullptr; }
     // Whether a protocol error arrived since the session began (after an XSync).
     bool failed();
@@ -28,6 +30,7 @@ class XSession {
   private:
     std::unique_lock<std::mutex> lock_;
     Display* display_ = nullptr;
+    const X11Library* x_ = nullptr;
 };
 
 }  // namespace plat::detail

@@ -58,6 +58,15 @@ knt::ResourceLibrary find_resources(const std::string& dir, const std::string& t
     return knt::load_first(knt::locale_dirs_for_tag(dir, "en_us"), kResourceFile);
 }
 
+// Loads the locale's resource library and the caption from it; the locale chosen.
+LocaleChoice load_resources() {
+    Server& s = server();
+    LocaleChoice locale = current_locale();
+    s.resources = find_resources(s.directory, locale.tag);
+    s.caption = s.text(56).value_or("motiond");
+    return locale;
+}
+
 std::string join_command_line(int argc, char** argv) {
     std::string text;
     for (int i = 0; i < argc; ++i) {
@@ -200,14 +209,18 @@ int run_server(int argc, char** argv) {
     s.directory = directory_of(exe.empty() ? std::string(argv[0]) : exe);
     s.log.configure(s.directory, s.options.log);
 
-    LocaleChoice locale = current_locale();
-    s.resources = find_resources(s.directory, locale.tag);
-    if (!s.resources && !s.options.quiet) {
-        plat::message_box(plat::MsgBox{"motiond", "Unable to load a resource DLL.",
-                                       plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
-        return kExitNoResources;
+    // A quiet run shows no text before it serves, so it loads the texts only once it goes on to
+    // serve: a quiet "-shutdown" (what the configuration program and the uninstaller run) never
+    // needs them.
+    LocaleChoice locale;
+    if (!s.options.quiet) {
+        locale = load_resources();
+        if (!s.resources) {
+            plat::message_box(plat::MsgBox{"motiond", "Unable to load a resource DLL.",
+                                           plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
+            return kExitNoResources;
+        }
     }
-    s.caption = s.text(56).value_or("motiond");
 
     if (int code = check_runtime_folder(); code != kExitOk) return code;
     if (plat::Window running = plat::find_window(kWindowClass); running != plat::kNoWindow) {
@@ -219,6 +232,7 @@ int run_server(int argc, char** argv) {
         s.show_text(9);
         return kExitNoServer;
     }
+    if (s.options.quiet) locale = load_resources();
 
     log_startup_banner(s.log, local_now());
     log_settings(s.log, s.options, [&s](int n) { return s.text(n); });
