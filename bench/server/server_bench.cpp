@@ -5,8 +5,11 @@
 // - IdleCpu: the CPU time the server spends with no input, per hour;
 // - ShutdownRoundTrip: `motiond -shutdown` from its start until it has ended with the old
 //   server gone, against its floor measured in the same run: a bare client program
-//   (shutdown_floor_client) started the same way that asks a bare server process over a Unix
-//   socket to end and waits for the connection to hang up.
+//   (shutdown_floor_client) started the same way that asks a bare server program
+//   (shutdown_floor_server) over a Unix socket to end, waits for its answer (the driver's
+//   request is a synchronous send) and then for the connection to hang up; and again with
+//   the client linked to the C++ runtime (shutdown_floor_client_cxx), which every program of
+//   the suite loads, to show how much of the difference is that runtime's start.
 // The device is played here on a pseudo-terminal; the test transport stamps the clock into
 // a FIFO at every event it is given.
 #include <benchmark/benchmark.h>
@@ -93,33 +96,52 @@ int spawn_and_wait(const std::string& program, const std::vector<std::string>& a
     return WEXITSTATUS(status);
 }
 
-// One round of the floor in seconds; a negative value on failure.
-double shutdown_floor(const std::string& dir) {
+// One round of the floor in seconds; a negative value on failure. Both sides are bare
+// programs started fresh, like the driver's two processes; the timing starts once the bare
+// server waits for its request.
+double shutdown_floor(const std::string& dir, const char* client) {
     const std::string path = dir + "/floor.sock";
     ::unlink(path.c_str());
     int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, sizeof address.sun_path - 1);
+    int ready[2];
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 4) != 0)
+        ::listen(listener, 4) != 0 || ::pipe2(ready, O_CLOEXEC) != 0) {
+        ::close(listener);
         return -1;
-    pid_t bare_server = ::fork();
-    if (bare_server == 0) {
-        int connection = ::accept(listener, nullptr, nullptr);
-        char request;
-        ::recv(connection, &request, 1, 0);
-        ::_exit(0);
     }
+    const std::string bench_dir =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    std::string server = bench_dir + "/shutdown_floor_server";
+    char* server_argv[] = {server.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, listener, 3);
+    ::posix_spawn_file_actions_adddup2(&actions, ready[1], 1);
+    pid_t bare_server = -1;
+    const int spawned =
+        ::posix_spawn(&bare_server, server.c_str(), &actions, nullptr, server_argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
     ::close(listener);
-    const std::string client =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path().string() +
-        "/shutdown_floor_client";
+    ::close(ready[1]);
+    char byte;
+    const bool waiting = spawned == 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!waiting) return -1;
     const std::int64_t start = now_ns();
-    const int code = spawn_and_wait(client, {path});
+    const int code = spawn_and_wait(bench_dir + "/" + client, {path});
     const std::int64_t end = now_ns();
-    ::waitpid(bare_server, nullptr, 0);
-    return code == 0 ? static_cast<double>(end - start) / 1e9 : -1;
+    int status = 0;
+    ::waitpid(bare_server, &status, 0);
+    const bool answered = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return code == 0 && answered ? static_cast<double>(end - start) / 1e9 : -1;
+}
+
+double median_ms(std::vector<double> seconds) {
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2] * 1000;
 }
 
 void ShutdownRoundTrip(benchmark::State& state) {
@@ -129,7 +151,7 @@ void ShutdownRoundTrip(benchmark::State& state) {
     server.add_test_layer("UdDev", "test_device", "device.so");
     server.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\n");
     server.add_test_layer("Velmo", "test_ui", "ui.so");
-    std::vector<double> suite, floor;
+    std::vector<double> suite, floor, floor_cxx;
     for (auto _ : state) {
         auto process = server.start({"-quiet"});
         if (!server.wait_for_server()) {
@@ -143,24 +165,26 @@ void ShutdownRoundTrip(benchmark::State& state) {
             state.SkipWithError("the shutdown failed");
             break;
         }
-        const double bare = shutdown_floor(env.root());
-        if (bare < 0) {
+        const double bare = shutdown_floor(env.root(), "shutdown_floor_client");
+        const double bare_cxx = shutdown_floor(env.root(), "shutdown_floor_client_cxx");
+        if (bare < 0 || bare_cxx < 0) {
             state.SkipWithError("the floor failed");
             break;
         }
         suite.push_back(seconds);
         floor.push_back(bare);
+        floor_cxx.push_back(bare_cxx);
         state.SetIterationTime(seconds);
     }
     if (suite.empty()) return;
-    std::sort(suite.begin(), suite.end());
-    std::sort(floor.begin(), floor.end());
-    const double suite_ms = suite[suite.size() / 2] * 1000,
-                 floor_ms = floor[floor.size() / 2] * 1000;
+    const double suite_ms = median_ms(suite), floor_ms = median_ms(floor),
+                 floor_cxx_ms = median_ms(floor_cxx);
     state.counters["median_ms"] = suite_ms;
     state.counters["floor_ms"] = floor_ms;
     state.counters["ratio"] = suite_ms / floor_ms;
+    state.counters["floor_cxx_ms"] = floor_cxx_ms;
+    state.counters["ratio_cxx"] = suite_ms / floor_cxx_ms;
 }
-BENCHMARK(ShutdownRoundTrip)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShutdownRoundTrip)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The floor of `motiond -shutdown`: a bare program that connects to a Unix socket, asks the
-// process behind it to end and returns once the connection hangs up.
+// process behind it to end, waits for the answer and returns once the connection hangs up.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 1;
     const char request = 'q';
     if (::send(fd, &request, 1, MSG_NOSIGNAL) != 1) return 1;
-    pollfd pfd{fd, POLLIN, 0};
-    ::poll(&pfd, 1, -1);
     char answer;
+    if (::recv(fd, &answer, 1, 0) != 1) return 1;
+    pollfd pfd{fd, POLLIN | POLLRDHUP, 0};
+    ::poll(&pfd, 1, -1);
     return ::recv(fd, &answer, 1, 0) == 0 ? 0 : 1;
 }
