@@ -1,6 +1,7 @@
 #include "plat/msgbox.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,8 +92,10 @@ struct RunResult {
 std::optional<RunResult> run(const std::vector<std::string>& args, std::string_view input) {
     const std::string program = find_program(args.front());
     if (program.empty()) return std::nullopt;
+    // The text goes through a socket, not a pipe: a helper that ends without reading it (no
+    // display to show it on) then fails the write instead of killing the caller with SIGPIPE.
     int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return std::nullopt;
     if (::pipe2(out, O_CLOEXEC) != 0) {
         ::close(in[0]);
         ::close(in[1]);
@@ -105,8 +108,8 @@ std::optional<RunResult> run(const std::vector<std::string>& args, std::string_v
     if (process == kNoHandle) return std::nullopt;
     in_read.reset();
     out_write.reset();
-    if (!input.empty() &&
-        ::write(in_write.get(), input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+    if (!input.empty() && ::send(in_write.get(), input.data(), input.size(), MSG_NOSIGNAL) !=
+                              static_cast<ssize_t>(input.size()))
         std::fprintf(stderr, "kntplatform: %s did not take the whole text\n", program.c_str());
     in_write.reset();
     RunResult result{0, {}};

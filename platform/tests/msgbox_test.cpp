@@ -117,6 +117,18 @@ TEST(MessageBox, DesktopDialogGetsTheTextAsOneArgumentAndReportsTheButton) {
               "--ok-label=Yes\n--cancel-label=No\n--extra-button=Cancel\n");
 }
 
+TEST(MessageBox, AHelperEndingUnreadLeavesTheCallerRunning) {
+    // xmessage without a display ends before it reads the text it was to show.
+    knt_test::TempDir dir;
+    write_script(dir.path() + "/xmessage", "exec 0<&-\nexit 102\n");
+    ScopedEnv path("PATH", dir.path());
+    ScopedEnv display("DISPLAY", ":97");
+    ::unsetenv("KINETRA_MSGBOX_LOG");
+    const std::string text(1 << 20, 'x');  // more than any pipe or socket holds unread
+    EXPECT_EQ(plat::message_box({"motiond", text, MsgBoxButtons::yes_no, MsgBoxIcon::warning}),
+              MsgBoxAnswer::no);
+}
+
 TEST(Shell, OpenPassesThePathAsOneArgumentWithoutAShell) {
     knt_test::TempDir dir;
     std::string record = dir.path() + "/record";
