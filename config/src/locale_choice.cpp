@@ -1,30 +1,22 @@
 #include "locale_choice.h"
 
-#include <cctype>
-
 #include "knt/resource_library.h"
+#include "plat/ascii.h"
 #include "plat/directory.h"
 
 namespace config {
 namespace {
 
-char upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-
 std::string first_two_upper(std::string_view text) {
     std::string out;
-    for (char c : text.substr(0, 2)) out += upper(c);
+    for (char c : text.substr(0, 2)) out += plat::ascii_upper(c);
     return out;
 }
 
 }  // namespace
 
 bool same_tag(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
+    return plat::ascii_iequal(a, b);
 }
 
 std::string locale_tag(const plat::LocaleInfo& locale) {

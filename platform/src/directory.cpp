@@ -6,14 +6,14 @@
 #include <cerrno>
 #include <memory>
 
-#include "ascii.h"
+#include "plat/ascii.h"
 #include "plat/handle.h"
 
 namespace plat {
 namespace {
 
 char fold(char c, MatchCase match_case) {
-    return match_case == MatchCase::insensitive ? detail::ascii_lower(c) : c;
+    return match_case == MatchCase::insensitive ? ascii_lower(c) : c;
 }
 
 }  // namespace

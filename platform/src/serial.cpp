@@ -20,8 +20,8 @@
 #include <memory>
 #include <mutex>
 
-#include "ascii.h"
 #include "handle_table.h"
+#include "plat/ascii.h"
 #include "unique_fd.h"
 
 namespace plat {
@@ -175,7 +175,7 @@ Device working_device(Handle handle) {
 unsigned com_number(std::string_view name) {
     if (name.size() < 4) return 0;
     for (std::size_t i = 0; i < 3; ++i)
-        if (detail::ascii_lower(name[i]) != "com"[i]) return 0;
+        if (ascii_lower(name[i]) != "com"[i]) return 0;
     name.remove_prefix(3);
     if (name.back() == ':') name.remove_suffix(1);
     if (name.empty() || name.front() < '1' || name.front() > '9') return 0;

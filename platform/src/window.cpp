@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "ascii.h"
 #include "message_queue.h"
+#include "plat/ascii.h"
 #include "plat/handle.h"
 #include "plat/message.h"
 #include "plat/window.h"
@@ -89,8 +89,8 @@ Window find_window(std::optional<std::string_view> class_name,
     for (Window window : detail::list_windows(*dir)) {
         auto record = detail::live_window(*dir, window);
         if (!record) continue;
-        if (class_name && !detail::ascii_iequal(record->class_name, *class_name)) continue;
-        if (title && !detail::ascii_iequal(record->title, *title)) continue;
+        if (class_name && !ascii_iequal(record->class_name, *class_name)) continue;
+        if (title && !ascii_iequal(record->title, *title)) continue;
         return window;
     }
     set_last_error(ESRCH);

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "ascii.h"
+#include "plat/ascii.h"
 #include "plat/atomic_file.h"
 #include "plat/handle.h"
 #include "plat/runtime_dir.h"

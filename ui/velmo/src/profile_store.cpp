@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "plat/ascii.h"
 #include "plat/directory.h"
 #include "velmo/reader.h"
 #include "velmo/writer.h"
@@ -32,7 +33,7 @@ std::string base_name(const std::string& path) {
 }
 
 std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text) c = plat::ascii_upper(c);
     return text;
 }
 
