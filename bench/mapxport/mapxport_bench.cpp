@@ -19,10 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "fake_services.h"
 #include "knt/mapxport_protocol.h"
@@ -66,16 +64,12 @@ struct Stamps {
 struct SuitePath {
     knt_test::IsolatedEnv env;
     server_test::ServerDir server{env};
-    bench::Pty device;
-    std::atomic<bool> stop{false};
-    std::thread responder;
+    bench::PtyDevice device{env.ports_dir()};
     Stamps stamps{env.root() + "/stamps"};
     std::unique_ptr<knt_test::Process> driver, client;
 
     SuitePath() {
         ::unsetenv("DISPLAY");
-        ::symlink(device.path.c_str(), (env.ports_dir() + "/com1").c_str());
-        responder = std::thread([this] { answer_queries(); });
         server.add_real_device_layers();
         std::filesystem::create_symlink(knt_test::suite_dir() + "/UdTrans/mapxport.so",
                                         server.dir() + "/UdTrans/mapxport.so");
@@ -98,28 +92,10 @@ struct SuitePath {
     ~SuitePath() {
         server.run({"-shutdown"});
         driver->wait();
-        stop = true;
-        responder.join();
     }
     void send(int tick) const {
         const int axes[6] = {100 + tick % 50, 0, 0, 0, 0, 1};
         device.write(devsim::motion_packet(axes, 16));
-    }
-    void answer_queries() {
-        const devsim::Model model = *devsim::model_by_name("1400");
-        std::string pending;
-        while (!stop) {
-            pollfd pfd{device.master, POLLIN, 0};
-            if (::poll(&pfd, 1, 50) <= 0) continue;
-            char buffer[256];
-            ssize_t n = ::read(device.master, buffer, sizeof buffer);
-            if (n <= 0) continue;
-            pending.append(buffer, static_cast<std::size_t>(n));
-            for (std::size_t cr; (cr = pending.find('\r')) != std::string::npos;) {
-                device.write(devsim::answer(model, pending.substr(0, cr)));
-                pending.erase(0, cr + 1);
-            }
-        }
     }
 };
 

@@ -65,7 +65,7 @@ class PtyDevice {
         stop_ = true;
         responder_.join();
     }
-    void write(const std::string& bytes) { pty_.write(bytes); }
+    void write(const std::string& bytes) const { pty_.write(bytes); }
 
   private:
     void answer_queries() {
