@@ -112,25 +112,12 @@ struct FloorPath {
         int pair[2];
         ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair);
         reader = ::fork();
-        if (reader == 0) {  // only calls that are safe in the child of a threaded process
-            char pending[512];
-            std::size_t used = 0;
-            for (;;) {
-                pollfd pfd{line.slave, POLLIN, 0};
-                ::poll(&pfd, 1, -1);
-                ssize_t n = ::read(line.slave, pending + used, sizeof pending - used);
-                if (n <= 0) continue;
-                used += static_cast<std::size_t>(n);
-                for (char* cr; (cr = static_cast<char*>(std::memchr(pending, '\r', used)));) {
-                    const auto length = static_cast<std::size_t>(cr - pending);
-                    std::memcpy(shared, pending, std::min<std::size_t>(length, 48));
-                    used -= length + 1;
-                    std::memmove(pending, cr + 1, used);
-                    char wake = 1;
-                    [[maybe_unused]] auto sent = ::send(pair[0], &wake, 1, 0);
-                }
-                if (used == sizeof pending) used = 0;
-            }
+        if (reader == 0) {
+            bench::read_lines(line.slave, [&](const char* text, std::size_t length) {
+                std::memcpy(shared, text, std::min<std::size_t>(length, 48));
+                char wake = 1;
+                [[maybe_unused]] auto sent = ::send(pair[0], &wake, 1, 0);
+            });
         }
         consumer = ::fork();
         if (consumer == 0) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -50,6 +51,29 @@ struct Pty {
         [[maybe_unused]] auto n = ::write(master, bytes.data(), bytes.size());
     }
 };
+
+// The floors' reader loop, for a forked child: reads `fd` for ever and hands each line ended by
+// a carriage return to `on_line(text, length)`. Only calls that are safe in the child of a
+// threaded process.
+template <typename OnLine>
+[[noreturn]] void read_lines(int fd, OnLine on_line) {
+    char pending[512];
+    std::size_t used = 0;
+    for (;;) {
+        pollfd pfd{fd, POLLIN, 0};
+        ::poll(&pfd, 1, -1);
+        ssize_t n = ::read(fd, pending + used, sizeof pending - used);
+        if (n <= 0) continue;
+        used += static_cast<std::size_t>(n);
+        for (char* cr; (cr = static_cast<char*>(std::memchr(pending, '\r', used)));) {
+            const auto length = static_cast<std::size_t>(cr - pending);
+            on_line(pending, length);
+            used -= length + 1;
+            std::memmove(pending, cr + 1, used);
+        }
+        if (used == sizeof pending) used = 0;
+    }
+}
 
 // A 1400 on a pseudo-terminal linked as com1 of `ports`, answering the driver's queries from a
 // thread.

@@ -46,23 +46,11 @@ struct BareReader {
     BareReader() {
         ::pipe2(stamps, O_CLOEXEC);
         pid = ::fork();
-        if (pid == 0) {  // only calls that are safe in the child of a threaded process
-            char pending[512];
-            std::size_t used = 0;
-            for (;;) {
-                pollfd pfd{line.slave, POLLIN, 0};
-                ::poll(&pfd, 1, -1);
-                ssize_t n = ::read(line.slave, pending + used, sizeof pending - used);
-                if (n <= 0) continue;
-                used += static_cast<std::size_t>(n);
-                for (char* cr; (cr = static_cast<char*>(std::memchr(pending, '\r', used)));) {
-                    used -= static_cast<std::size_t>(cr + 1 - pending);
-                    std::memmove(pending, cr + 1, used);
-                    const std::int64_t now = now_ns();
-                    [[maybe_unused]] auto written = ::write(stamps[1], &now, sizeof now);
-                }
-                if (used == sizeof pending) used = 0;
-            }
+        if (pid == 0) {
+            bench::read_lines(line.slave, [this](const char*, std::size_t) {
+                const std::int64_t now = now_ns();
+                [[maybe_unused]] auto written = ::write(stamps[1], &now, sizeof now);
+            });
         }
     }
     ~BareReader() {
