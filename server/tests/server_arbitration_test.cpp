@@ -5,8 +5,6 @@
 
 #include <fstream>
 
-#include "knt_test/active_window.h"
-#include "knt_test/xvfb.h"
 #include "plat/message.h"
 #include "server_fixture.h"
 
@@ -15,20 +13,12 @@
 
 namespace {
 
-using server_test::ServerDir;
 using server_test::TestApp;
 
-struct Arbitration : ::testing::Test {
-    knt_test::IsolatedEnv env;
-    knt_test::Xvfb xvfb;
-    ServerDir server{env};
-    Display* display = nullptr;
-    std::unique_ptr<knt_test::Process> process;
-
+struct Arbitration : server_test::DisplayServerTest {
     void SetUp() override {
-        ASSERT_TRUE(xvfb.ok());
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
+        DisplayServerTest::SetUp();
+        if (HasFatalFailure()) return;
         server.add_test_layer("UdDev", "test_device", "device.so");
         server.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\n");
         // Keystrokes only, in the same group: attached to every application.
@@ -37,15 +27,7 @@ struct Arbitration : ::testing::Test {
         process = server.start({"-log"});
         ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized.")) << server.log();
     }
-    void TearDown() override {
-        if (process) {
-            EXPECT_EQ(server.command(10, "shutdown"), UD_OK);
-            EXPECT_EQ(process->wait(), 0);
-        }
-        if (display) XCloseDisplay(display);
-    }
 
-    void activate(unsigned long x_window) { knt_test::announce_active_window(display, x_window); }
     void open(const TestApp& app, int raw_motion) {
         ASSERT_TRUE(app.ok());
         ASSERT_EQ(server.command(10, "open " + app.window() + " " + std::to_string(raw_motion) +

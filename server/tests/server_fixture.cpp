@@ -8,8 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "knt_test/active_window.h"
 #include "knt_test/scoped_env.h"
 #include "plat/message.h"
+
+// Last: Xlib's macros would clash with the test framework.
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 
@@ -138,6 +142,24 @@ TestApp::TestApp(std::string name, const std::string& program) : name_(std::move
 
 void TestApp::close_window() const {
     plat::post_message(window_, plat::msg::close, 0, 0);
+}
+
+void DisplayServerTest::SetUp() {
+    ASSERT_TRUE(xvfb.ok());
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+}
+
+void DisplayServerTest::TearDown() {
+    if (process) {
+        EXPECT_EQ(server.command(10, "shutdown"), UD_OK);
+        EXPECT_EQ(process->wait(), 0);
+    }
+    if (display) XCloseDisplay(display);
+}
+
+void DisplayServerTest::activate(unsigned long x_window) {
+    knt_test::announce_active_window(display, x_window);
 }
 
 }  // namespace server_test

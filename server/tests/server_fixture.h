@@ -13,7 +13,10 @@
 #include "knt/status.h"
 #include "knt_test/isolated_env.h"
 #include "knt_test/process.h"
+#include "knt_test/xvfb.h"
 #include "plat/window.h"
+
+struct _XDisplay;
 
 namespace server_test {
 
@@ -92,6 +95,23 @@ class TestApp {
     std::string ready_;
     plat::Window window_ = 0;
     unsigned long x_window_ = 0;
+};
+
+// A server of its own and a private display, for the tests that change the window in front: the
+// display is open when a derived SetUp chooses the layers and starts `process`; TearDown stops
+// the server through its test transport of protocol 10.
+class DisplayServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Names `x_window` the active window, as a window manager would.
+    void activate(unsigned long x_window);
+
+    knt_test::IsolatedEnv env;
+    knt_test::Xvfb xvfb;
+    ServerDir server{env};
+    _XDisplay* display = nullptr;
+    std::unique_ptr<knt_test::Process> process;
 };
 
 }  // namespace server_test

@@ -7,8 +7,6 @@
 #include <sstream>
 
 #include "devsim/runner.h"
-#include "knt_test/active_window.h"
-#include "knt_test/xvfb.h"
 #include "plat/message.h"
 #include "server_fixture.h"
 #include "velx/protocol.h"
@@ -77,19 +75,13 @@ const Lines kGreeting{"status 0x00000000 0x02000032", "status 0x3F800000 0x03000
 const std::string kInCharge = "status 0x00000000 0x06000000";
 const std::string kMotionTx256 = "motion 0x10400000 0x00000000";
 
-struct Velx : ::testing::Test {
-    knt_test::IsolatedEnv env;
-    knt_test::Xvfb xvfb;
-    server_test::ServerDir server{env};
-    Display* display = nullptr;
+struct Velx : server_test::DisplayServerTest {
     unsigned long other = 0;  // a window of no client
     std::unique_ptr<devsim::Runner> sim;
-    std::unique_ptr<knt_test::Process> process;
 
     void SetUp() override {
-        ASSERT_TRUE(xvfb.ok());
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
+        DisplayServerTest::SetUp();
+        if (HasFatalFailure()) return;
         other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
         XMapWindow(display, other);
         activate(other);
@@ -106,8 +98,8 @@ struct Velx : ::testing::Test {
         ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized.")) << server.log();
     }
     void TearDown() override {
-        if (process) stop();
-        if (display) XCloseDisplay(display);
+        if (process) stop();  // the driver has no test transport: it is stopped as users do
+        DisplayServerTest::TearDown();
     }
     void stop() {
         EXPECT_EQ(server.run({"-shutdown"}), 0);
@@ -115,7 +107,6 @@ struct Velx : ::testing::Test {
         process.reset();
     }
 
-    void activate(unsigned long x_window) { knt_test::announce_active_window(display, x_window); }
     plat::Window driver() const { return plat::find_window(velx::kDriverWindowClass); }
     void request(std::uint32_t code, std::uint32_t wparam) {
         ASSERT_TRUE(plat::post_message(driver(), plat::register_message(velx::kRequestMessage),

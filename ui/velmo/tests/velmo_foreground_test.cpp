@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "knt_test/active_window.h"
-#include "knt_test/xvfb.h"
 #include "server_fixture.h"
 
 // Last: Xlib's macros would clash with the test framework.
@@ -17,7 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using server_test::ServerDir;
 
 std::string profile(const std::string& name, const std::string& exe) {
     return "[VERSION]\nVERSION = 5.1\nAPPLICATION_NUMBER = 1.0\nFILE_REVISION_NUMBER = 1.0\n"
@@ -39,17 +36,10 @@ struct App : server_test::TestApp {
     }
 };
 
-struct Foreground : ::testing::Test {
-    knt_test::IsolatedEnv env;
-    knt_test::Xvfb xvfb;
-    ServerDir server{env};
-    Display* display = nullptr;
-    std::unique_ptr<knt_test::Process> process;
-
+struct Foreground : server_test::DisplayServerTest {
     void SetUp() override {
-        ASSERT_TRUE(xvfb.ok());
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
+        DisplayServerTest::SetUp();
+        if (HasFatalFailure()) return;
         const std::string en = server.dir() + "/en_us";
         fs::remove(en);
         fs::create_directories(en + "/profiles/default");
@@ -68,14 +58,6 @@ struct Foreground : ::testing::Test {
         ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Kinetra  UI v1.0) initialized."))
             << server.log();
     }
-    void TearDown() override {
-        if (process) {
-            EXPECT_EQ(server.command(10, "shutdown"), UD_OK);
-            EXPECT_EQ(process->wait(), 0);
-        }
-        if (display) XCloseDisplay(display);
-    }
-    void activate(unsigned long x_window) { knt_test::announce_active_window(display, x_window); }
     // Sends events until the log says that `exe` got `file`.
     bool switched_to(const std::string& exe, const std::string& file) {
         const std::string line = "Velmo->VelmoSetAppHdl: " + exe + " uses profile " + file;
