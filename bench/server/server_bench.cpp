@@ -7,9 +7,7 @@
 //   server gone, against its floor measured in the same run: a bare client program
 //   (shutdown_floor_client) started the same way that asks a bare server program
 //   (shutdown_floor_server) over a Unix socket to end, waits for its answer (the driver's
-//   request is a synchronous send) and then for the connection to hang up; and again with
-//   the client linked to the C++ runtime (shutdown_floor_client_cxx), which every program of
-//   the suite loads, to show how much of the difference is that runtime's start.
+//   request is a synchronous send) and then for the connection to hang up.
 // The device is played here on a pseudo-terminal; the test transport stamps the clock into
 // a FIFO at every event it is given.
 #include <benchmark/benchmark.h>
@@ -151,7 +149,7 @@ void ShutdownRoundTrip(benchmark::State& state) {
     server.add_test_layer("UdDev", "test_device", "device.so");
     server.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\n");
     server.add_test_layer("Velmo", "test_ui", "ui.so");
-    std::vector<double> suite, floor, floor_cxx;
+    std::vector<double> suite, floor;
     for (auto _ : state) {
         auto process = server.start({"-quiet"});
         if (!server.wait_for_server()) {
@@ -166,24 +164,19 @@ void ShutdownRoundTrip(benchmark::State& state) {
             break;
         }
         const double bare = shutdown_floor(env.root(), "shutdown_floor_client");
-        const double bare_cxx = shutdown_floor(env.root(), "shutdown_floor_client_cxx");
-        if (bare < 0 || bare_cxx < 0) {
+        if (bare < 0) {
             state.SkipWithError("the floor failed");
             break;
         }
         suite.push_back(seconds);
         floor.push_back(bare);
-        floor_cxx.push_back(bare_cxx);
         state.SetIterationTime(seconds);
     }
     if (suite.empty()) return;
-    const double suite_ms = median_ms(suite), floor_ms = median_ms(floor),
-                 floor_cxx_ms = median_ms(floor_cxx);
+    const double suite_ms = median_ms(suite), floor_ms = median_ms(floor);
     state.counters["median_ms"] = suite_ms;
     state.counters["floor_ms"] = floor_ms;
     state.counters["ratio"] = suite_ms / floor_ms;
-    state.counters["floor_cxx_ms"] = floor_cxx_ms;
-    state.counters["ratio_cxx"] = suite_ms / floor_cxx_ms;
 }
 BENCHMARK(ShutdownRoundTrip)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 

@@ -59,4 +59,13 @@ Options parse_command_line(std::string_view text) {
     return options;
 }
 
+std::string join_command_line(int argc, char** argv) {
+    std::string text;
+    for (int i = 0; i < argc; ++i) {
+        if (i) text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
 }  // namespace motiond

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace motiond {
@@ -23,5 +24,8 @@ struct Options {
 // `text` is the whole command line, program path included. Options may stand anywhere and
 // in any order; case matters.
 Options parse_command_line(std::string_view text);
+
+// The arguments joined by single blanks, as one command line.
+std::string join_command_line(int argc, char** argv);
 
 }  // namespace motiond

@@ -13,27 +13,13 @@
 #include "layer_tables.h"
 #include "plat/handle.h"
 #include "plat/message.h"
+#include "server_identity.h"
 #include "server_log.h"
 
 namespace motiond {
 
 inline constexpr std::size_t kMaxTransports = 10;
-inline constexpr const char* kServerWindowClass = "Kinetra Driver Class";
 inline constexpr std::size_t kMaxWaitHandles = 1 + kMaxTransports;
-
-// Exit codes of the server process.
-enum ExitCode : int {
-    kExitOk = 0,
-    kExitNoServer = -1,
-    kExitNoWindow = -2,
-    kExitNoMessage = -3,
-    kExitNoStopMessage = -4,
-    kExitStopFailed = -5,
-    kExitNoTransport = -6,
-    kExitNoDevice = -11,
-    kExitNoUi = -13,
-    kExitNoResources = -14,
-};
 
 struct Server {
     Options options;

@@ -14,13 +14,12 @@
 #include "regstore.h"
 #include "server.h"
 #include "startup_report.h"
+#include "stop_server.h"
 
 namespace motiond {
 namespace {
 
-constexpr const char* kWindowClass = kServerWindowClass;
 constexpr const char* kWindowTitle = "Kinetra Driver Window";
-constexpr const char* kShutdownMessage = "KinetraShutdown";
 constexpr const char* kResourceFile = "motiond.so";
 
 std::tm local_now() {
@@ -67,44 +66,16 @@ LocaleChoice load_resources() {
     return locale;
 }
 
-std::string join_command_line(int argc, char** argv) {
-    std::string text;
-    for (int i = 0; i < argc; ++i) {
-        if (i) text += ' ';
-        text += argv[i];
-    }
-    return text;
-}
-
 std::string directory_of(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 // Stops the server whose window was found; the exit code of this invocation.
-int stop_running_server(plat::Window running) {
-    Server& s = server();
-    plat::MessageId message = plat::register_message(kShutdownMessage);
-    if (message == 0) {
-        s.show_text(7);
-        return kExitNoStopMessage;
-    }
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        plat::send_message(running, message, 0, 0, 5000);
-        // Woken by the old server's process ending (its connection hangs up), not by polling.
-        if (plat::wait_window_owner_gone(running, 1000)) {
-            s.show_text(1);
-            return kExitOk;
-        }
-        running = plat::find_window(kWindowClass);
-        if (running == plat::kNoWindow) {
-            s.show_text(1);
-            return kExitOk;
-        }
-    }
-    s.show_text(7);
-    plat::destroy_window(running);
-    return kExitStopFailed;
+int stop_server(plat::Window running) {
+    const StopResult result = stop_running_server(running);
+    server().show_text(result == StopResult::stopped ? 1 : 7);
+    return exit_code(result);
 }
 
 // Windows, locks and name tables live in the runtime folder; one that belongs to another user
@@ -133,7 +104,7 @@ int shut_down() {
     terminate_transport_layers();
     terminate_device_layer();
     unload_procnamer();
-    if (plat::Window window = plat::find_window(kWindowClass); window != plat::kNoWindow)
+    if (plat::Window window = plat::find_window(kServerWindowClass); window != plat::kNoWindow)
         plat::destroy_window(window);
     s.log.write("UdCtl: Termination successful.\n");
     s.resources = knt::ResourceLibrary{};
@@ -223,8 +194,8 @@ int run_server(int argc, char** argv) {
     }
 
     if (int code = check_runtime_folder(); code != kExitOk) return code;
-    if (plat::Window running = plat::find_window(kWindowClass); running != plat::kNoWindow) {
-        if (s.options.shutdown) return stop_running_server(running);
+    if (plat::Window running = plat::find_window(kServerWindowClass); running != plat::kNoWindow) {
+        if (s.options.shutdown) return stop_server(running);
         s.show_text(57);
         return kExitOk;
     }
@@ -243,8 +214,8 @@ int run_server(int argc, char** argv) {
     else
         s.log.write("UdCtl: Unable to find a resource DLL, continuing.\n");
 
-    plat::register_window_class(kWindowClass, server_window_proc);
-    s.window = plat::create_window(kWindowClass, kWindowTitle);
+    plat::register_window_class(kServerWindowClass, server_window_proc);
+    s.window = plat::create_window(kServerWindowClass, kWindowTitle);
     if (s.window == plat::kNoWindow) {
         s.show_text(8);
         s.log.write("UdCtl: Could not create window.\n");

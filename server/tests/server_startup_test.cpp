@@ -63,6 +63,16 @@ TEST_F(Startup, AnUnusableRuntimeFolderIsExplainedInAMessageBox) {
         EXPECT_NE(boxes.find(folder + ": " + c.why), std::string::npos) << boxes;
         EXPECT_NE(boxes.find("KINETRA_RUNTIME_DIR"), std::string::npos) << boxes;
         EXPECT_NE(boxes.find("\terror\n"), std::string::npos) << boxes;
+        // A quiet stop leaves the case to the server, which logs it.
+        std::remove(env.msgbox_log().c_str());
+        EXPECT_EQ(server.run({"-shutdown", "-quiet", "-log"}), 254);
+        EXPECT_EQ(msgboxes(), "");
+        const auto log = server.log_lines();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(
+            log.back().rfind("UdCtl: Cannot use the runtime folder: " + folder + ": " + c.why, 0),
+            0u)
+            << log.back();
     }
 }
 
@@ -130,6 +140,22 @@ TEST_F(Startup, SecondServerLeavesTheFirstRunningAndShutdownStopsIt) {
             ends.push_back(line);
     EXPECT_EQ(ends, (std::vector<std::string>{"ui.so VelmoTerm", "trans10.so UdTransTerm 10",
                                               "device.so UdDevClose", "device.so UdDevTerm"}));
+}
+
+// A quiet stop (the configuration program's and the uninstaller's) is done by the program alone:
+// it works with the server library gone, which any other run needs.
+TEST_F(Startup, AQuietShutdownStopsTheServerWithoutTheServerLibrary) {
+    server.add_standard_layers();
+    auto first = server.start({"-log"});
+    ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized."));
+    std::filesystem::remove(server.dir() + "/motiond_server.so");
+
+    EXPECT_EQ(server.run({"-quiet", "-shutdown"}), 0);
+    EXPECT_EQ(first->wait(), 0);
+    EXPECT_EQ(server.log_lines().back(), "UdCtl: Shutdown successful.");
+    EXPECT_EQ(server.run({"-shutdown", "-quiet"}), 255);  // -1: none is running
+    EXPECT_EQ(msgboxes(), "");
+    EXPECT_EQ(server.run({}), 127);  // as when the loader cannot start a program
 }
 
 // The start-up lines are compared byte for byte; the date line by pattern. No device layer is
