@@ -41,7 +41,7 @@ int serve(int argc, char** argv) {
     // Never unloaded: the layers it loads, and their threads, run until the process ends.
     static const plat::Library* server =
         std::make_unique<plat::Library>(plat::Library::load(path, &error)).release();
-    const auto entry = server->function<MotiondServeFunction>("MotiondServe");
+    const auto entry = server->function<MotiondServeFunction>(motiond::kServerEntry);
     if (!entry) {
         std::fprintf(stderr, "motiond: the server cannot be loaded: %s\n",
                      error.empty() ? "no entry point" : error.c_str());

@@ -4,6 +4,7 @@
 namespace motiond {
 
 inline constexpr const char* kServerLibrary = "motiond_server.so";
+inline constexpr const char* kServerEntry = "MotiondServe";
 
 }  // namespace motiond
 
