@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "knt_test/active_window.h"
-#include "knt_test/scoped_env.h"
 #include "plat/message.h"
 
 // Last: Xlib's macros would clash with the test framework.
@@ -160,6 +159,26 @@ void DisplayServerTest::TearDown() {
 
 void DisplayServerTest::activate(unsigned long x_window) {
     knt_test::announce_active_window(display, x_window);
+}
+
+void ServingTest::connect_application() {
+    const std::string window = std::to_string(app.id());
+    ASSERT_EQ(server.command(10, "open " + window + " 1 probe"), UD_OK);
+    ASSERT_EQ(server.command(10, "grab " + window + " 1"), UD_OK);
+}
+
+std::vector<std::string> ServingTest::received_lines() const {
+    const std::string prefix = "trans10.so send probe ";
+    const auto lines = server.record();
+    std::vector<std::string> out;
+    for (std::size_t i = mark; i < lines.size(); ++i)
+        if (lines[i].starts_with(prefix)) out.push_back(lines[i].substr(prefix.size()));
+    return out;
+}
+
+void ServingTest::stop() {
+    EXPECT_EQ(server.command(10, "shutdown"), UD_OK);
+    EXPECT_EQ(process->wait(), 0);
 }
 
 }  // namespace server_test

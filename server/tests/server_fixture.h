@@ -13,6 +13,7 @@
 #include "knt/status.h"
 #include "knt_test/isolated_env.h"
 #include "knt_test/process.h"
+#include "knt_test/scoped_env.h"
 #include "knt_test/xvfb.h"
 #include "plat/window.h"
 
@@ -112,6 +113,26 @@ class DisplayServerTest : public ::testing::Test {
     ServerDir server{env};
     _XDisplay* display = nullptr;
     std::unique_ptr<knt_test::Process> process;
+};
+
+// A server without a display serving one application, a window of the test process that the
+// test transport of protocol 10 opens as "probe" and grabs (the pipeline and the UI layer's
+// end-to-end tests). The test chooses the layers and starts `process`.
+class ServingTest : public ::testing::Test {
+  protected:
+    // Opens and grabs the application on the running server.
+    void connect_application();
+    // What the application was sent since `mark`, without the layer's and application's names.
+    std::vector<std::string> received_lines() const;
+    // Stops the server through its transport; it must end cleanly.
+    void stop();
+
+    knt_test::ScopedEnv no_display{"DISPLAY", nullptr};
+    knt_test::IsolatedEnv env;
+    ServerDir server{env};
+    OwnWindow app;
+    std::unique_ptr<knt_test::Process> process;
+    std::size_t mark = 0;
 };
 
 }  // namespace server_test

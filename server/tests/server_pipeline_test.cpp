@@ -4,21 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "devsim/runner.h"
-#include "knt_test/scoped_env.h"
 #include "server_fixture.h"
 
 namespace {
 
-using server_test::ServerDir;
-
-struct Pipeline : ::testing::Test {
-    knt_test::ScopedEnv no_display{"DISPLAY", nullptr};
-    knt_test::IsolatedEnv env;
-    ServerDir server{env};
-    server_test::OwnWindow app;
+struct Pipeline : server_test::ServingTest {
     std::unique_ptr<devsim::Runner> sim;
-    std::unique_ptr<knt_test::Process> process;
-    std::size_t mark = 0;
 
     void start(const std::vector<std::string>& args) {
         sim = std::make_unique<devsim::Runner>(env.root(), "1400L");
@@ -29,9 +20,7 @@ struct Pipeline : ::testing::Test {
         server.add_test_layer("Velmo", "test_ui", "ui.so");
         process = server.start(args);
         ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized.")) << server.log();
-        const std::string window = std::to_string(app.id());
-        ASSERT_EQ(server.command(10, "open " + window + " 1 probe"), UD_OK);
-        ASSERT_EQ(server.command(10, "grab " + window + " 1"), UD_OK);
+        ASSERT_NO_FATAL_FAILURE(connect_application());
         // Without a foreground window arbitration keeps the current application for five
         // rounds; every event sent through the service table is one round.
         ASSERT_TRUE(knt_test::wait_until([&] {
@@ -41,21 +30,8 @@ struct Pipeline : ::testing::Test {
         mark = server.record().size();
     }
 
-    // What the application received since start(), without the layer and application names.
-    std::vector<std::string> received() const {
-        const std::string prefix = "trans10.so send probe ";
-        auto lines = server.record();
-        std::vector<std::string> out;
-        for (std::size_t i = mark; i < lines.size(); ++i)
-            if (lines[i].starts_with(prefix)) out.push_back(lines[i].substr(prefix.size()));
-        return out;
-    }
     bool wait_received(std::size_t count) const {
-        return knt_test::wait_until([&] { return received().size() >= count; });
-    }
-    void stop() {
-        EXPECT_EQ(server.command(10, "shutdown"), UD_OK);
-        EXPECT_EQ(process->wait(), 0);
+        return knt_test::wait_until([&] { return received_lines().size() >= count; });
     }
 };
 
@@ -75,8 +51,8 @@ TEST_F(Pipeline, DeviceEventsReachTheApplicationInOrder) {
         "buttons\n"
         "orientation right\n"
         "powerup hello\n");
-    ASSERT_TRUE(wait_received(7)) << ::testing::PrintToString(received());
-    auto events = received();
+    ASSERT_TRUE(wait_received(7)) << ::testing::PrintToString(received_lines());
+    auto events = received_lines();
     ASSERT_EQ(events.size(), 7u) << ::testing::PrintToString(events);
     EXPECT_EQ(events[0], motion(2, {10, 20, 30, 40, 50, -60}, 25));
     EXPECT_EQ(events[1], motion(2, {1, 0, 0, 0, 0, 0}, 50));
@@ -109,7 +85,7 @@ TEST_F(Pipeline, RateLimiterRepeatsHeldMotionAndSendsOneZero) {
     ASSERT_TRUE(wait_received(3));
     sim->play("buttons 2\n");  // buttons pass at once, between ticks
     ASSERT_TRUE(knt_test::wait_until([&] {
-        auto events = received();
+        auto events = received_lines();
         return std::any_of(events.begin(), events.end(),
                            [](const std::string& e) { return e.starts_with("type 1 "); });
     }));
@@ -117,11 +93,11 @@ TEST_F(Pipeline, RateLimiterRepeatsHeldMotionAndSendsOneZero) {
     sim->play("zero 30\npause 400\nmotion 10 0 0 0 0 0 100\n");
     const std::string resumed = motion(2, {5, 0, 0, 0, 0, 0}, 50);
     ASSERT_TRUE(knt_test::wait_until([&] {
-        auto events = received();
+        auto events = received_lines();
         return std::find(events.begin(), events.end(), resumed) != events.end();
-    })) << ::testing::PrintToString(received());
+    })) << ::testing::PrintToString(received_lines());
 
-    auto events = received();
+    auto events = received_lines();
     const std::string held = motion(2, {200, 0, -80, 0, 0, 16}, 50);
     const std::string zero = motion(4, {0, 0, 0, 0, 0, 0}, 50);
     std::size_t buttons = 0, zeros = 0;
@@ -170,7 +146,7 @@ TEST_F(Pipeline, AnUnpluggedDeviceIsOpenedAgainWhenPluggedBack) {
     ASSERT_TRUE(server.wait_for_log(back)) << server.log();
     sim->play("motion 7 0 0 0 0 -7 20\n");
     ASSERT_TRUE(wait_received(2)) << server.log();
-    auto events = received();
+    auto events = received_lines();
     EXPECT_EQ(events[0], motion(2, {1, 2, 3, 4, 5, 6}, 20));
     EXPECT_EQ(events[1], motion(2, {7, 0, 0, 0, 0, -7}, 20));
     EXPECT_TRUE(process->running());

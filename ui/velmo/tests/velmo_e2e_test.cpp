@@ -9,13 +9,11 @@
 #include <sstream>
 
 #include "devsim/runner.h"
-#include "knt_test/scoped_env.h"
 #include "server_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using server_test::ServerDir;
 
 constexpr char kAnyProfile[] =
     "[VERSION]\nVERSION = 5.1\nAPPLICATION_NUMBER = 1.0\nFILE_REVISION_NUMBER = 1.0\n"
@@ -42,14 +40,8 @@ Received parse(const std::string& line) {
     return r;
 }
 
-struct VelmoEndToEnd : ::testing::Test {
-    knt_test::ScopedEnv no_display{"DISPLAY", nullptr};
-    knt_test::IsolatedEnv env;
-    ServerDir server{env};
-    server_test::OwnWindow app;
+struct VelmoEndToEnd : server_test::ServingTest {
     std::unique_ptr<devsim::Runner> sim;
-    std::unique_ptr<knt_test::Process> process;
-    std::size_t mark = 0;
 
     void SetUp() override {
         // A locale folder of the test's own, so that the shipped profiles do not take part.
@@ -71,9 +63,7 @@ struct VelmoEndToEnd : ::testing::Test {
         process = server.start({"-log", "-com", "1"});
         ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Kinetra  UI v1.0) initialized."))
             << server.log();
-        const std::string window = std::to_string(app.id());
-        ASSERT_EQ(server.command(10, "open " + window + " 1 probe"), UD_OK);
-        ASSERT_EQ(server.command(10, "grab " + window + " 1"), UD_OK);
+        ASSERT_NO_FATAL_FAILURE(connect_application());
         ASSERT_TRUE(knt_test::wait_until([&] {
             server.command(10, "send 6 0 0 0 0 0 0 0");
             return server.log().find(
@@ -84,11 +74,8 @@ struct VelmoEndToEnd : ::testing::Test {
     }
 
     std::vector<Received> received() const {
-        const std::string prefix = "trans10.so send probe ";
-        auto lines = server.record();
         std::vector<Received> out;
-        for (std::size_t i = mark; i < lines.size(); ++i)
-            if (lines[i].starts_with(prefix)) out.push_back(parse(lines[i].substr(prefix.size())));
+        for (const std::string& line : received_lines()) out.push_back(parse(line));
         return out;
     }
 
@@ -107,11 +94,6 @@ struct VelmoEndToEnd : ::testing::Test {
         })) << "no event of type "
             << type << " after " << script;
         return found;
-    }
-
-    void stop() {
-        EXPECT_EQ(server.command(10, "shutdown"), UD_OK);
-        EXPECT_EQ(process->wait(), 0);
     }
 };
 
