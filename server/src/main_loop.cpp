@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "device_reopen.h"
 #include "plat/serial.h"
 #include "plat/termination_signals.h"
 #include "plat/wait.h"
@@ -39,6 +40,7 @@ struct LoopState {
     int timeLeftMs = 0;
     plat::Handle signals = plat::kNoHandle;
     bool deviceLost = false;  // looked for again at nextReopen
+    DeviceReopen reopen;
     std::chrono::steady_clock::time_point nextReopen{};
     std::chrono::milliseconds reopenDelay{};
     std::chrono::steady_clock::time_point nextWindowCheck{};
@@ -94,24 +96,10 @@ void forget_device_handle(std::string_view why = kDeviceLostLine, bool look_agai
     l.nextReopen = std::chrono::steady_clock::now() + l.reopenDelay;
 }
 
-// A lost device plugged back in (its port there again, or answering again) is opened and
-// identified by the layer, and waited on again without a restart. While the port is missing
-// it is looked for every kFirstReopenDelay; a port that is there but does not answer is asked
-// again less and less often, since the layer's identification waits for the answer.
-void look_for_lost_device() {
+void device_reopened(std::int32_t status, UdDeviceInfo info) {
     Server& s = server();
     LoopState& l = loop();
-    const auto now = std::chrono::steady_clock::now();
-    if (!l.deviceLost || now < l.nextReopen) return;
-    UdDeviceInfo info{};
-    std::memcpy(info.portName, s.deviceInfo.portName, sizeof info.portName);
-    const std::string_view port(info.portName, strnlen(info.portName, sizeof info.portName));
-    if (!plat::serial_port_present(port)) {
-        l.reopenDelay = kFirstReopenDelay;
-        l.nextReopen = now + l.reopenDelay;
-        return;
-    }
-    if (s.device.open(&info) != UD_OK || info.waitHandle == plat::kNoHandle) {
+    if (status != UD_OK || info.waitHandle == plat::kNoHandle) {
         if (s.device.close) s.device.close();
         l.reopenDelay = std::min(l.reopenDelay * 2, kLastReopenDelay);
         l.nextReopen = std::chrono::steady_clock::now() + l.reopenDelay;
@@ -131,11 +119,38 @@ void look_for_lost_device() {
     arm_device_wait();
 }
 
+// A lost device plugged back in (its port there again, or answering again) is opened and
+// identified by the layer, and waited on again without a restart. While the port is missing
+// it is looked for every kFirstReopenDelay; a port that is there but does not answer is asked
+// again less and less often. The identification runs on a thread of its own, since it waits
+// for the device's answer.
+void look_for_lost_device() {
+    Server& s = server();
+    LoopState& l = loop();
+    if (!l.deviceLost) return;
+    if (l.reopen.running()) {
+        auto reopened = l.reopen.take();
+        if (reopened) device_reopened(reopened->status, reopened->info);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now < l.nextReopen) return;
+    UdDeviceInfo info{};
+    std::memcpy(info.portName, s.deviceInfo.portName, sizeof info.portName);
+    const std::string_view port(info.portName, strnlen(info.portName, sizeof info.portName));
+    if (!plat::serial_port_present(port)) {
+        l.reopenDelay = kFirstReopenDelay;
+        l.nextReopen = now + l.reopenDelay;
+        return;
+    }
+    l.reopen.start(s.device.open, info);
+}
+
 // The wait's timeout, shortened so that a lost device is looked for on time (with the rate
 // limiter on, the ticks wake the loop often enough).
 int wait_timeout(int timeout) {
     LoopState& l = loop();
-    if (!l.deviceLost) return timeout;
+    if (!l.deviceLost || l.reopen.running()) return timeout;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(l.nextReopen -
                                                                    std::chrono::steady_clock::now())
                           .count();
@@ -274,6 +289,10 @@ void shut_down_on_signal() {
 
 }  // namespace
 
+void finish_device_reopen() {
+    loop().reopen.finish();
+}
+
 void arm_device_wait() {
     Server& s = server();
     if (s.deviceInfo.commHandle == 0 || s.deviceHandleCount == 0) return;
@@ -356,6 +375,7 @@ void run_main_loop() {
         std::copy_n(s.waitHandles.begin(), s.waitHandleCount, handles.begin());
         std::size_t handleCount = s.waitHandleCount;
         if (l.signals != plat::kNoHandle) handles[handleCount++] = l.signals;
+        if (l.reopen.running()) handles[handleCount++] = l.reopen.done();
         plat::WaitResult woke{plat::WaitStatus::timeout, 0};
         if (!tickNow)
             woke = plat::wait_for_handles(std::span(handles.data(), handleCount),
@@ -371,8 +391,9 @@ void run_main_loop() {
                 }
                 break;
             case plat::WaitStatus::signaled:
-                if (woke.index == s.waitHandleCount) {
-                    shut_down_on_signal();
+                if (woke.index >= s.waitHandleCount) {
+                    // A finished reopen is taken after the pass.
+                    if (handles[woke.index] == l.signals) shut_down_on_signal();
                 } else if (woke.index < s.deviceHandleCount) {
                     device_pass();
                     arm_device_wait();

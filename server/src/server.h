@@ -100,6 +100,8 @@ void close_all_applications();
 // The main loop; returns when the quit flag is set.
 void arm_device_wait();
 void run_main_loop();
+// Waits for a reopen of a lost device to return, before the device layer is unloaded.
+void finish_device_reopen();
 plat::LResult server_window_proc(const plat::Message& message);
 
 }  // namespace motiond

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,6 +59,7 @@ class ServerLog {
     bool requested_ = false;
     std::string path_;
     std::unordered_map<std::string, Kind> kinds_;
+    std::mutex mutex_;  // a device layer identifying a device on its own thread logs too
     std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
 };
 

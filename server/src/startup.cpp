@@ -158,6 +158,7 @@ void terminate_device_layer() {
     if (s.deviceLoaded) {
         if (s.deviceInfo.deviceType != 0 && s.device.close) s.device.close();
         if (s.device.term) s.device.term();
+        finish_device_reopen();  // the close cancelled its identification
     }
     s.device = DeviceLayer{};
     s.deviceLoaded = false;

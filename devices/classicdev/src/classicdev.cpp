@@ -53,8 +53,10 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
         std::string firmware = classic.layer.query(
             "hv\r", 5, kAttempt, {classic::kFirmwareText, classic::kFirmwareWindow});
         if (firmware.empty()) {
-            classic.layer.log(
-                "UdDev: Failed to get firmware version for 1210 or 1310 - no device detected\n");
+            if (!classic.layer.cancelled())
+                classic.layer.log(
+                    "UdDev: Failed to get firmware version for 1210 or 1310 - no device "
+                    "detected\n");
             classic.layer.abandon_port(*info);
             return UD_NOT_OPEN;
         }

@@ -51,7 +51,8 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
         std::string firmware = nova.layer.query("\"\r", 8, std::chrono::milliseconds(1000),
                                                 {nova::kIdentityText, nova::kFirmwareWindow});
         if (firmware.empty()) {
-            nova.layer.log("UdDev: Failed to get 1400 firmware version - no device detected\n");
+            if (!nova.layer.cancelled())
+                nova.layer.log("UdDev: Failed to get 1400 firmware version - no device detected\n");
             nova.layer.abandon_port(*info);
             return UD_NOT_OPEN;
         }

@@ -149,12 +149,16 @@ std::string DeviceLayer::query(std::string_view command, int attempts,
             std::size_t at = find_with_window(bytes, answer.text, answer.window);
             if (at != std::string_view::npos)
                 return std::string(as_text(bytes.subspan(at, answer.window)));
-            if (!answer.end.empty() && find_with_window(bytes, answer.end, answer.end.size()) !=
-                                           std::string_view::npos)
+            if (!answer.end.empty() &&
+                find_with_window(bytes, answer.end, answer.end.size()) != std::string_view::npos)
                 return {};
         }
     }
     return {};
+}
+
+bool DeviceLayer::cancelled() const {
+    return plat::wait_for_handle(cancel_, 0);  // a manual-reset event stays set
 }
 
 void DeviceLayer::send(std::string_view command, Command kind) {

@@ -22,9 +22,9 @@ namespace kntdev {
 
 // What an identification exchange looks for in the device's answer.
 struct Answer {
-    std::string_view text;    // where the identification starts
-    std::size_t window;       // the bytes wanted from there on
-    std::string_view end{};   // seen without the text: the device answered past the query
+    std::string_view text;   // where the identification starts
+    std::size_t window;      // the bytes wanted from there on
+    std::string_view end{};  // seen without the text: the device answered past the query
 };
 
 // The layer's calls come from the caller's one thread, except that UdDevClose and UdDevTerm
@@ -68,8 +68,10 @@ class DeviceLayer {
     // bytes. Returns those bytes, or an empty string when the attempts ran out, the answer's
     // end was seen first, or a close cancelled the wait. Nothing sleeps a fixed time: an answer
     // that comes at once ends the wait at once.
-    std::string query(std::string_view command, int attempts,
-                      std::chrono::milliseconds per_attempt, const Answer& answer);
+    std::string query(std::string_view command, int attempts, std::chrono::milliseconds per_attempt,
+                      const Answer& answer);
+    // Whether a close from another thread cancelled the identification.
+    bool cancelled() const;
     // Whether the last query's answer came to its first sending.
     bool answered_first_time() const { return last_attempts_ == 1; }
 
