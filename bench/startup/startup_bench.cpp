@@ -126,8 +126,7 @@ void StartupToFirstEvent(benchmark::State& state) {
     MovingDevice device(env.ports_dir());
     server_test::OwnWindow app;
     const std::string floor_program =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path().string() +
-        "/startup_floor";
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/startup_floor";
     std::vector<double> suite, floor;
     for (auto _ : state) {
         device.reset();

@@ -171,8 +171,8 @@ bool parse_command(std::string_view line, Command& command, std::string& error) 
     }
     if (verb == "orientation" || verb == "silent" || verb == "deaf") {
         bool orientation = verb == "orientation";
-        command.kind = orientation ? Kind::orientation
-                                   : (verb == "silent" ? Kind::silent : Kind::deaf);
+        command.kind =
+            orientation ? Kind::orientation : (verb == "silent" ? Kind::silent : Kind::deaf);
         std::string_view yes = orientation ? "right" : "on", no = orientation ? "left" : "off";
         if (w.size() != 2 || (w[1] != yes && w[1] != no)) {
             error = std::string(verb) + ": expected " + std::string(yes) + " or " + std::string(no);
