@@ -125,7 +125,9 @@ std::string DeviceLayer::query(std::string_view command, int attempts,
     constexpr std::size_t kAttemptLimit = 10240;  // what one attempt gathers at most
     constexpr std::size_t kChunk = 1024;
     std::vector<unsigned char> seen(kAttemptLimit);
-    const std::array<plat::Handle, 2> handles{input_, cancel_};
+    const std::array<plat::Handle, 2> both{input_, cancel_};
+    // Without its cancel event (it could not be made) a layer waits on the port alone.
+    const auto handles = std::span(both).first(cancel_ == plat::kNoHandle ? 1 : 2);
     last_attempts_ = 0;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         ++last_attempts_;
@@ -158,7 +160,7 @@ std::string DeviceLayer::query(std::string_view command, int attempts,
 }
 
 bool DeviceLayer::cancelled() const {
-    return plat::wait_for_handle(cancel_, 0);  // a manual-reset event stays set
+    return cancel_ != plat::kNoHandle && plat::wait_for_handle(cancel_, 0);  // stays set
 }
 
 void DeviceLayer::send(std::string_view command, Command kind) {
