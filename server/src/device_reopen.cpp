@@ -1,8 +1,7 @@
 #include "device_reopen.h"
 
-#include <chrono>
-
 #include "plat/event.h"
+#include "plat/wait.h"
 
 namespace motiond {
 
@@ -24,8 +23,8 @@ void DeviceReopen::start(UdDevOpenFn open, const UdDeviceInfo& request) {
 }
 
 std::optional<DeviceReopen::Result> DeviceReopen::take() {
-    if (!running() || result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return std::nullopt;
+    // Once the event is set the thread only has to return.
+    if (!running() || !plat::wait_for_handle(done_, 0)) return std::nullopt;
     plat::reset_event(done_);
     return result_.get();
 }

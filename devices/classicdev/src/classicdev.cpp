@@ -81,8 +81,7 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
         info->canBeep = 1;
         info->orientation = 0;
         classic.protocol.reset_motion();
-        classic.layer.device_opened(*info);
-        classic.layer.set_up_after(kntdev::DeviceLayer::kOpenPauseMs);
+        classic.layer.device_opened(*info, kntdev::DeviceLayer::kOpenPauseMs);
         classic.layer.logf("UdDev: %s opened\n", info->deviceName);
         return UD_OK;
     });

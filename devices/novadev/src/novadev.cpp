@@ -59,7 +59,6 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
         nova::fill_identity(*info, firmware);
         nova.protocol.reset_motion();
         nova.layer.device_opened(*info);
-        nova.layer.set_up();
         nova.layer.logf("UdDev: %s opened\n", info->deviceName);
         return UD_OK;
     });

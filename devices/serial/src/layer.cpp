@@ -89,11 +89,15 @@ bool DeviceLayer::open_port(UdDeviceInfo& info) {
     return true;
 }
 
-void DeviceLayer::device_opened(const UdDeviceInfo& info) {
+void DeviceLayer::device_opened(const UdDeviceInfo& info, int setup_pause_ms) {
     buffer_.clear();
     setup_due_.reset();
     record_ = info;
-    open_.store(true);  // last: a caller on another thread sees the record complete
+    if (setup_pause_ms > 0)
+        set_up_after(setup_pause_ms);
+    else
+        set_up();
+    open_.store(true);  // last: a caller on another thread sees the layer complete
 }
 
 void DeviceLayer::abandon_port(UdDeviceInfo& info) {

@@ -56,8 +56,10 @@ class DeviceLayer {
     // Opens and sets up the port named in info.portName and puts its handles into `info`.
     // False when the port cannot be opened or set up (nothing stays open).
     bool open_port(UdDeviceInfo& info);
-    // Marks the device open with `info` as its record; empties the receive buffer.
-    void device_opened(const UdDeviceInfo& info);
+    // Marks the device open with `info` as its record, empties the receive buffer and sends the
+    // set-up: now, or once the device has had `setup_pause_ms` to settle (see set_up_after).
+    // The layer counts as open only when all of it is done.
+    void device_opened(const UdDeviceInfo& info, int setup_pause_ms = 0);
     // Closes the port after a failed identification and clears the caller's handles.
     void abandon_port(UdDeviceInfo& info);
     // UdDevClose and UdDevTerm: logs, closes the port; UD_NOT_OPEN when nothing was open.
@@ -86,9 +88,6 @@ class DeviceLayer {
     // after a reset.
     void set_setup_commands(std::vector<std::string> commands) { setup_ = std::move(commands); }
     void set_up();
-    // Sends the set-up once the device has had `ms` to settle, without sleeping: the port's
-    // wait handle wakes the caller's loop then, and the next parse sends it.
-    void set_up_after(int ms);
 
     // UdDevParse: reads what the port holds and frames at most one packet; a power-up report
     // is followed by a pause and the set-up.
@@ -117,6 +116,9 @@ class DeviceLayer {
     };
 
     void release_port();
+    // Sends the set-up once the device has had `ms` to settle, without sleeping: the port's
+    // wait handle wakes the caller's loop then, and the next parse sends it.
+    void set_up_after(int ms);
     void finish_pause();  // sends the set-up once its deadline has passed
     void flush_output();  // writes what the port takes of the queue
     void clear_output();
