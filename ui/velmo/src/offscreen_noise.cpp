@@ -10,9 +10,13 @@ namespace {
 
 QtMessageHandler g_previous = nullptr;
 
+bool noise(const QString& message) {
+    return message.startsWith(QLatin1String("This plugin does not support")) ||
+           message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"));
+}
+
 void filter(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
-        return;
+    if (type == QtWarningMsg && noise(message)) return;
     if (g_previous) {
         g_previous(type, context, message);
         return;
