@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <time.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -79,7 +80,12 @@ class Port {
         std::lock_guard lock(mutex_);
         if (lost_.load()) return false;
         epoll_event events{static_cast<std::uint32_t>(want ? EPOLLIN | EPOLLOUT : EPOLLIN), {}};
-        return ::epoll_ctl(watch_.get(), EPOLL_CTL_MOD, device_.get(), &events) == 0;
+        if (::epoll_ctl(watch_.get(), EPOLL_CTL_MOD, device_.get(), &events) != 0) return false;
+        // Collecting the ready list drops a stale "writable" entry, which would otherwise keep
+        // the wait signalled once more after output is no longer wanted.
+        std::array<epoll_event, 2> ready;
+        ::epoll_wait(watch_.get(), ready.data(), static_cast<int>(ready.size()), 0);
+        return true;
     }
     bool wake_due() const {
         const std::int64_t at = wake_at_.load();

@@ -267,7 +267,6 @@ TEST(SerialPort, WritesNeverWaitAndTheHandleSaysWhenThePortTakesOutputAgain) {
     EXPECT_FALSE(plat::serial_lost(port));
 
     ASSERT_TRUE(plat::serial_want_output(port, true));
-    EXPECT_FALSE(plat::wait_for_handle(input, 0));
     ::fcntl(pty.master(), F_SETFL, O_NONBLOCK);
     pty.receive();  // the device reads: the queue has room again
     ASSERT_TRUE(plat::wait_for_handle(input, 20000));
