@@ -28,7 +28,7 @@
 #include "plat/shared_memory.h"
 #include "plat/wait.h"
 #include "pty_device.h"
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 
 namespace {
 

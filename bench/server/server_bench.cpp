@@ -31,7 +31,7 @@
 #include <thread>
 
 #include "process_cpu.h"
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 #include "stamped_driver.h"
 
 extern char** environ;

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "pty_device.h"
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 
 namespace bench {
 

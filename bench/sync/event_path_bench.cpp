@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "process_cpu.h"
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 #include "stamped_driver.h"
 
 namespace {

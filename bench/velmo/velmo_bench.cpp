@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "knt_test/xvfb.h"
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 #include "stamped_driver.h"
 
 namespace {

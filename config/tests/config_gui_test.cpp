@@ -35,7 +35,7 @@
 #include "program.h"
 #include "regstore.h"
 #include "resources.h"
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 #include "settings.h"
 
 // Readable failures: gtest would print a QString as a list of 2-byte objects.

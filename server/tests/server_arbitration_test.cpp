@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "plat/message.h"
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 
 // Last: Xlib's macros would clash with the test framework.
 #include <X11/Xlib.h>

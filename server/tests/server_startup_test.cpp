@@ -10,7 +10,7 @@
 
 #include "knt_test/other_user.h"
 #include "knt_test/scoped_env.h"
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 
 namespace {
 

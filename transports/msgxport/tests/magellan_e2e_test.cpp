@@ -10,7 +10,7 @@
 #include "knt/layers.h"
 #include "knt_test/scoped_env.h"
 #include "plat/library.h"
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 
 namespace {
 

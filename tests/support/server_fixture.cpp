@@ -1,4 +1,4 @@
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 
 #include <unistd.h>
 
