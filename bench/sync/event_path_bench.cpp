@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "process_cpu.h"
 #include "knt_test/server_fixture.h"
+#include "process_cpu.h"
 #include "stamped_driver.h"
 
 namespace {
