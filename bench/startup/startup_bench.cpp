@@ -18,10 +18,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "knt_test/server_fixture.h"
 #include "plat/message.h"
 #include "plat/window.h"
 #include "pty_device.h"
-#include "server_fixture.h"
 
 extern char** environ;
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "devsim/runner.h"
+#include "knt_test/server_fixture.h"
 #include "plat/message.h"
-#include "server_fixture.h"
 
 namespace {
 
