@@ -23,7 +23,7 @@
 #include <filesystem>
 
 #include "fake_services.h"
-#include "knt/mapxport_protocol.h"
+#include "mapx/protocol.h"
 #include "plat/library.h"
 #include "plat/shared_memory.h"
 #include "plat/wait.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "motion_encoding.h"
+#include "velx/motion_encoding.h"
 #include "status_text.h"
 
 namespace velx {
