@@ -8,8 +8,7 @@ namespace {
 
 constexpr std::uint32_t kSize = kRingSize;
 
-std::uint32_t get(const ConnectionMap& map, std::uint32_t at, void* out,
-                  std::uint32_t count) {
+std::uint32_t get(const ConnectionMap& map, std::uint32_t at, void* out, std::uint32_t count) {
     auto* to = static_cast<std::uint8_t*>(out);
     const std::uint32_t first = std::min(count, kSize - at);
     std::memcpy(to, map.ring + at, first);

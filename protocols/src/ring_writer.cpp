@@ -9,8 +9,7 @@ namespace {
 
 constexpr std::uint32_t kSize = kRingSize;
 
-std::uint32_t put(ConnectionMap& map, std::uint32_t at, const void* bytes,
-                  std::uint32_t count) {
+std::uint32_t put(ConnectionMap& map, std::uint32_t at, const void* bytes, std::uint32_t count) {
     const auto* from = static_cast<const std::uint8_t*>(bytes);
     const std::uint32_t first = std::min(count, kSize - at);
     std::memcpy(map.ring + at, from, first);

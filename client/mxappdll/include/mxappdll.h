@@ -49,7 +49,7 @@ extern "C" {
 #define MX_INTERNAL_ERROR 13
 #define MX_BAD_PROTOCOL 14
 #define MX_OUT_OF_MEMORY 15
-#define MX_NO_LIBRARY 16 /* the binding compiled into a program: this library is missing */
+#define MX_NO_LIBRARY 16    /* the binding compiled into a program: this library is missing */
 #define MX_NO_CONNECTION 18 /* MxOpen: all 100 connections of the driver are in use */
 
 /* A connection; 0 is none. */

@@ -41,8 +41,7 @@ bool Endpoint::drain(std::uint32_t message, std::uint32_t wparam, std::uint32_t 
     bool seen = false;
     plat::Message m;
     while (plat::peek_message(m))
-        if (m.window == window_ && m.message == message && m.wparam == wparam &&
-            m.lparam == lparam)
+        if (m.window == window_ && m.message == message && m.wparam == wparam && m.lparam == lparam)
             seen = true;
     return seen;
 }

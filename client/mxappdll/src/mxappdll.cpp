@@ -14,9 +14,9 @@
 
 #include "channel.h"
 #include "endpoint.h"
+#include "knt/status.h"
 #include "mapx/codec.h"
 #include "mapx/ring_reader.h"
-#include "knt/status.h"
 #include "plat/shared_memory.h"
 
 extern "C" {

@@ -10,10 +10,10 @@
 #define MAGELLAN_WINDOW_TITLE "Magellan 3D Controller"
 
 /* Registered message names. */
-#define MAGELLAN_COMMAND_MESSAGE "CommandEvent"     /* application -> hidden window */
-#define MAGELLAN_MOTION_MESSAGE "MotionEvent"       /* driver -> application */
-#define MAGELLAN_PRESS_MESSAGE "ButtonPressEvent"   /* wparam = lparam = button number */
-#define MAGELLAN_RELEASE_MESSAGE "ReleaseEvent"     /* wparam = lparam = button number */
+#define MAGELLAN_COMMAND_MESSAGE "CommandEvent"   /* application -> hidden window */
+#define MAGELLAN_MOTION_MESSAGE "MotionEvent"     /* driver -> application */
+#define MAGELLAN_PRESS_MESSAGE "ButtonPressEvent" /* wparam = lparam = button number */
+#define MAGELLAN_RELEASE_MESSAGE "ReleaseEvent"   /* wparam = lparam = button number */
 
 /* Commands, in the wparam of the command message. */
 enum {

@@ -66,10 +66,7 @@ constexpr char kInvalidHandle[] = "mapxport: invalid application handle\n";
 
 Core::Core(Host& host, const UdCtlTable& services, const UdDriverVersion& version,
            std::uint32_t message)
-    : host_(host),
-      services_(services),
-      version_(version),
-      message_(message) {}
+    : host_(host), services_(services), version_(version), message_(message) {}
 
 Core::~Core() = default;
 
@@ -323,8 +320,8 @@ Core::Outcome Core::open(std::span<const std::uint8_t> data, Reply reply) {
     request.window = connection->window;
     request.transportData = connection->token;
     std::int32_t status = UD_ERROR;
-    UdAppHandle* app =
-        services_.UdCtlOpen(in->name.c_str(), in->mode, &request, KNT_PROTOCOL_SHARED_MEMORY, &status);
+    UdAppHandle* app = services_.UdCtlOpen(in->name.c_str(), in->mode, &request,
+                                           KNT_PROTOCOL_SHARED_MEMORY, &status);
     if (!app) {
         log("Driver Mx: Attempt to call UdCtlOpen failed\n");
         return Outcome::bytes(
@@ -332,8 +329,7 @@ Core::Outcome Core::open(std::span<const std::uint8_t> data, Reply reply) {
     }
     // The server keeps one record per process; it serves the connection that opened it, and a
     // second one would take its events away.
-    if (connection_of(app))
-        return refuse("the process already has a connection", UD_ERROR);
+    if (connection_of(app)) return refuse("the process already has a connection", UD_ERROR);
     app->request.rawMotion = in->rawMotion.value_or(0);
     app->request.transportData = connection->token;
     connection->app = app;

@@ -48,9 +48,7 @@ class PlatformHost final : public mapxport::Host {
     }
     void release_client() override { plat::release_semaphore(clientPoke); }
     std::uint32_t random_word() override { return random(); }
-    std::uint32_t window_process(KntWindow window) override {
-        return plat::window_process(window);
-    }
+    std::uint32_t window_process(KntWindow window) override { return plat::window_process(window); }
 
   private:
     std::random_device random;

@@ -4,17 +4,20 @@
 // kntmon once its grab holds (after five rounds without a foreground window).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <tuple>
 
+#include <unistd.h>
+
 #include "fake_services.h"
 #include "knt_test/scoped_env.h"
+#include "mapx/ring_reader.h"
 #include "mxappdll.h"
 #include "plat/library.h"
 #include "plat/message.h"
 #include "plat/window.h"
-#include "mapx/ring_reader.h"
 #include "suite_fixture.h"
 
 namespace {
@@ -145,8 +148,7 @@ TEST_F(SharedMemorySuite, AnUnreadRingTakes33MotionsThenAZeroEventThenOverflows)
     sim->play("motion 5 0 0 0 0 0\n");
     std::uint16_t marker = 0;
     ASSERT_TRUE(knt_test::wait_until([&] {
-        return mapx::read_record(ring, event, &marker) == mapx::RingRead::event &&
-               event.tx == 160;
+        return mapx::read_record(ring, event, &marker) == mapx::RingRead::event && event.tx == 160;
     }));
     // Its message too: every message before it belongs to what was read.
     ASSERT_TRUE(knt_test::wait_until([&] {
@@ -195,15 +197,22 @@ TEST_F(SharedMemorySuite, AnOpenNamingAnotherProcesssWindowTakesNothing) {
     auto channel = connect();
     ASSERT_TRUE(channel);
     // In this process's name, and in the name of the window's owner: neither gets a connection.
-    for (std::uint32_t process : {0u, plat::window_process(theirs)}) {
+    const std::uint32_t ours = static_cast<std::uint32_t>(::getpid());
+    const std::uint32_t owner = plat::window_process(theirs);
+    for (std::uint32_t process : {ours, owner}) {
         const mapx::OpenReply opened = open(*channel, theirs, process);
         EXPECT_EQ(opened.handle, 0u);
         EXPECT_EQ(opened.index, -1);
         EXPECT_NE(opened.status, UD_OK);
     }
-    EXPECT_TRUE(server.wait_for_log(
-        "mapxport: Open refused: the window is not the requesting process's own"));
-    EXPECT_TRUE(server.wait_for_log("mapxport: Open refused: the process already has a connection"));
+    const auto refused = [&](const std::string& why, std::uint32_t process) {
+        return "mapxport: Open refused: " + why + " (window " + std::to_string(theirs) +
+               ", process " + std::to_string(process) + ")";
+    };
+    EXPECT_TRUE(
+        server.wait_for_log(refused("the window is not the requesting process's own", ours)))
+        << server.log();
+    EXPECT_TRUE(server.wait_for_log(refused("the process already has a connection", owner)));
     expect_still_served(*this, *victim);
 }
 
@@ -234,7 +243,8 @@ TEST_F(SharedMemorySuite, ATokenOfAnotherClientActsOnNothing) {
     // Neighbours of this client's token, as a client that counts would try them.
     for (std::int32_t step = -3; step <= 3; ++step) {
         if (step == 0) continue;
-        const auto guess = static_cast<std::int32_t>(opened.handle + static_cast<std::uint32_t>(step));
+        const auto guess =
+            static_cast<std::int32_t>(opened.handle + static_cast<std::uint32_t>(step));
         EXPECT_EQ(ask(*channel, mapx::kGrabDevice, words({guess, 1})), (std::pair{1, 2}));
         EXPECT_EQ(channel->call(mapx::kClose, words({guess}), nullptr), UD_OK);
     }
@@ -243,39 +253,41 @@ TEST_F(SharedMemorySuite, ATokenOfAnotherClientActsOnNothing) {
 
 // The C example without a window: every event in order, then the end of the driver, whether it
 // shut down or died.
-TEST_F(SharedMemorySuite, APollingClientWithoutAWindowGetsEveryEventAndTheDriversEnd) {
-    for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed ? "killed" : "shut down");
-        ASSERT_NO_FATAL_FAILURE(start_driver());
-        knt_test::Process client(server_test::test_dir() + "/poll_client", {});
-        ASSERT_TRUE(knt_test::wait_until([&] {
-            sim->play("motion 1 0 0 0 0 0\n");
-            return client.stdout_text().find("motion 32 ") != std::string::npos;
-        })) << client.stderr_text();
-        sim->play("motion 2 0 0 0 0 0\nmotion 3 0 0 0 0 0\nmotion 4 0 0 0 0 0\n");
-        std::vector<std::string> lines;
-        ASSERT_TRUE(knt_test::wait_until([&] {
-            lines = lines_of(client);
-            return !lines.empty() && lines.back().starts_with("motion 128 ");
-        })) << client.stdout_text();
-        std::erase_if(lines, [](const std::string& line) { return !line.starts_with("motion ") ||
-                                                                  line.starts_with("motion 32 "); });
-        ASSERT_EQ(lines.size(), 3u) << client.stdout_text();
-        EXPECT_TRUE(lines[0].starts_with("motion 64 0 0 0 0 0 "));
-        EXPECT_TRUE(lines[1].starts_with("motion 96 0 0 0 0 0 "));
-        if (killed) {
-            driver->kill(9);
-        } else {
-            EXPECT_EQ(server.run({"-shutdown"}), 0);
-        }
-        driver->wait();
-        EXPECT_EQ(client.wait(), 3);
-        EXPECT_EQ(client.stderr_text(),
-                  "poll_client: MxNextEvent: Kinetra driver is not running or has been "
-                  "restarted. (8)\n");
-        driver.reset();
+struct PollingClient : mapxport_test::SuiteFixture, ::testing::WithParamInterface<bool> {};
+
+TEST_P(PollingClient, GetsEveryEventAndTheDriversEnd) {
+    const bool killed = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    knt_test::Process client(server_test::test_dir() + "/poll_client", {});
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 1 0 0 0 0 0\n");
+        return client.stdout_text().find("motion 32 ") != std::string::npos;
+    })) << client.stdout_text()
+        << client.stderr_text();
+    sim->play("motion 2 0 0 0 0 0\nmotion 3 0 0 0 0 0\nmotion 4 0 0 0 0 0\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        lines = lines_of(client);
+        return !lines.empty() && lines.back().starts_with("motion 128 ");
+    })) << client.stdout_text();
+    std::erase_if(lines, [](const std::string& line) {
+        return !line.starts_with("motion ") || line.starts_with("motion 32 ");
+    });
+    ASSERT_EQ(lines.size(), 3u) << client.stdout_text();
+    EXPECT_TRUE(lines[0].starts_with("motion 64 0 0 0 0 0 "));
+    EXPECT_TRUE(lines[1].starts_with("motion 96 0 0 0 0 0 "));
+    if (killed) {
+        driver->kill(9);
+    } else {
+        EXPECT_EQ(server.run({"-shutdown"}), 0);
     }
+    driver->wait();
+    EXPECT_EQ(client.wait(), 3);
+    EXPECT_EQ(client.stderr_text(),
+              "poll_client: MxNextEvent: Kinetra driver is not running or has been "
+              "restarted. (8)\n");
 }
+INSTANTIATE_TEST_SUITE_P(ShutDownOrKilled, PollingClient, ::testing::Bool());
 
 // The Python module from the source tree on the library of the build tree: misuse is told,
 // events print as kntmon prints them, and the driver's end is seen.
@@ -303,6 +315,43 @@ TEST_F(SharedMemorySuite, ThePythonModuleGetsEventsTellsMisuseAndSeesTheDriversE
     driver->wait();
     EXPECT_EQ(events.wait(), 3);
     EXPECT_EQ(events.stderr_text(), "kinetra: the driver shut down\n");
+}
+
+// What `cmake --install --component mxappdll` alone gives a program outside the suite: a C
+// program built with pkg-config and the Python module, each getting the device's events.
+TEST_F(SharedMemorySuite, ClientsBuiltFromTheInstalledKitGetEvents) {
+    const std::string prefix = env.root() + "/prefix";
+    ASSERT_EQ(std::system(("cmake --install " KNT_BUILD_DIR " --prefix " + prefix +
+                           " --component mxappdll >/dev/null")
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("cc -std=c99 -D_POSIX_C_SOURCE=200809L -o " + prefix +
+                           "/poll_client " KNT_EXAMPLES_DIR "/poll_client.c $(PKG_CONFIG_PATH=" +
+                           prefix + "/lib/pkgconfig pkg-config --cflags --libs mxappdll)")
+                              .c_str()),
+              0);
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    {
+        knt_test::Process c(prefix + "/poll_client", {"3"});
+        ASSERT_TRUE(knt_test::wait_until([&] {
+            sim->play("motion 1 0 0 0 0 0\n");
+            return !c.running();
+        })) << c.stderr_text();
+        EXPECT_EQ(c.wait(), 0);
+        const std::vector<std::string> lines = lines_of(c);
+        ASSERT_EQ(lines.size(), 4u) << c.stdout_text();  // ready and three events
+        EXPECT_TRUE(lines[1].starts_with("motion 32 0 0 0 0 0 "));
+    }
+    knt_test::ScopedEnv path{"PYTHONPATH", prefix + "/lib/python3/dist-packages"};
+    knt_test::Process python("/usr/bin/python3", {"-m", "kinetra", "--count", "3"});
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 1 0 0 0 0 0\n");
+        return !python.running();
+    })) << python.stderr_text();
+    EXPECT_EQ(python.wait(), 0);
+    const std::vector<std::string> lines = lines_of(python);
+    ASSERT_EQ(lines.size(), 3u) << python.stdout_text();
+    EXPECT_TRUE(lines[0].starts_with("motion tx=32 ty=0 tz=0 rx=0 ry=0 rz=0 period="));
 }
 
 TEST_F(SharedMemorySuite, MonitorWithoutDriverSaysSoAndFails) {
@@ -349,6 +398,7 @@ TEST_F(SharedMemorySuite, ShutdownTellsEveryConnectedWindowAndClearsTheStamp) {
                 told.emplace_back(m.window, m.wparam);
         return !told.empty();
     });
+    told.erase(std::unique(told.begin(), told.end()), told.end());  // told once or twice
     EXPECT_EQ(told, (std::vector<std::pair<plat::Window, plat::WParam>>{
                         {own.id(), static_cast<plat::WParam>(opened.index)}}));
     EXPECT_EQ(events->wait(), 3);

@@ -13,14 +13,14 @@
 #include <unistd.h>
 
 #include "fake_services.h"
-#include "mapx/protocol.h"
 #include "knt_test/isolated_env.h"
+#include "mapx/protocol.h"
+#include "mapx/ring_reader.h"
 #include "plat/library.h"
 #include "plat/message.h"
 #include "plat/semaphore.h"
 #include "plat/shared_memory.h"
 #include "plat/wait.h"
-#include "mapx/ring_reader.h"
 
 namespace {
 
@@ -122,7 +122,8 @@ struct HostedLayer : ::testing::Test {
         };
         append(words({0, options ? 1 : 0}));
         if (options) append({0, 0, 0, 0, 0, 0, 1, 0});
-        append(words({1, static_cast<std::int32_t>(window), static_cast<std::int32_t>(::getpid())}));
+        append(
+            words({1, static_cast<std::int32_t>(window), static_cast<std::int32_t>(::getpid())}));
         if (lastWord) append(words({0}));
         return request(mapx::kOpen, data).words;
     }

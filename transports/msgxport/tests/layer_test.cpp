@@ -133,8 +133,8 @@ TEST_F(MsgxportLayer, CommandsFromApplications) {
     } commands[] = {
         {MAGELLAN_COMMAND_ANNOUNCE, app},
         {MAGELLAN_COMMAND_ANNOUNCE, hidden()},  // the driver's
-                                                 // own window:
-                                                 // ignored
+                                                // own window:
+                                                // ignored
         {MAGELLAN_COMMAND_BEEP, 0},
         {MAGELLAN_COMMAND_STARTED, 0},
         {12345, app},
