@@ -25,12 +25,12 @@
 #include <filesystem>
 
 #include "fake_services.h"
+#include "knt_test/server_fixture.h"
 #include "mapx/protocol.h"
 #include "plat/library.h"
 #include "plat/shared_memory.h"
 #include "plat/wait.h"
 #include "pty_device.h"
-#include "server_fixture.h"
 
 namespace {
 

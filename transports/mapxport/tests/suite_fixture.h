@@ -12,9 +12,9 @@
 
 #include "channel.h"
 #include "devsim/runner.h"
+#include "knt_test/server_fixture.h"
 #include "mapx/codec.h"
 #include "mapx/protocol.h"
-#include "server_fixture.h"
 
 namespace mapxport_test {
 
