@@ -18,7 +18,7 @@ void expect_segment(const Segment& got, const Segment& want, const char* what) {
     }
 }
 
-TEST(ClipDepth, Cases) {
+TEST(SkyrunClipDepth, Cases) {
     struct Case {
         const char* what;
         Segment in;
@@ -56,7 +56,7 @@ TEST(ClipDepth, Cases) {
     }
 }
 
-TEST(ClipRect, Cases) {
+TEST(SkyrunClipRect, Cases) {
     struct Case {
         const char* what;
         Segment in;

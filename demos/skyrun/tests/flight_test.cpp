@@ -34,14 +34,14 @@ void expect_vec(const Vec3& got, const Vec3& want, const std::string& what) {
 
 const float s1 = std::sin(0.1f), c1 = std::cos(0.1f);
 
-TEST(Flight, StartsAtHeight100LookingAlongMinusZ) {
+TEST(SkyrunFlight, StartsAtHeight100LookingAlongMinusZ) {
     const Pose p = pose(skyrun::start_camera());
     expect_vec(p.eye, {0, 100, 800}, "eye");
     expect_vec(p.forward, {0, 0, -1}, "forward");
     expect_vec(p.up, {0, 1, 0}, "up");
 }
 
-TEST(Flight, OneMotionStepFromTheStart) {
+TEST(SkyrunFlight, OneMotionStepFromTheStart) {
     struct Case {
         const char* what;
         Axes axes;
@@ -77,14 +77,14 @@ TEST(Flight, OneMotionStepFromTheStart) {
     }
 }
 
-TEST(Flight, MovesAlongTheTurnedView) {
+TEST(SkyrunFlight, MovesAlongTheTurnedView) {
     Mat4 camera = skyrun::start_camera();
     skyrun::apply_motion(camera, {0, 0, 0, 0, 100, 0}, false);
     skyrun::apply_motion(camera, {0, 0, 100, 0, 0, 0}, false);
     expect_vec(pose(camera).eye, {-10 * s1, 100, 800 - 10 * c1}, "eye");
 }
 
-TEST(Flight, TiltedEyeStillStopsAboveTheGround) {
+TEST(SkyrunFlight, TiltedEyeStillStopsAboveTheGround) {
     Mat4 camera = skyrun::start_camera();
     skyrun::apply_motion(camera, {0, 0, 0, -300, 0, 0}, true);  // look down
     for (int i = 0; i < 20; ++i) skyrun::apply_motion(camera, {0, 0, 1000, 0, 0, 0}, true);
@@ -93,7 +93,7 @@ TEST(Flight, TiltedEyeStillStopsAboveTheGround) {
     EXPECT_LT(p.forward[1], 0) << "the view direction is kept";
 }
 
-TEST(Flythrough, ButtonsAndTheReset) {
+TEST(SkyrunFlythrough, ButtonsAndTheReset) {
     struct Step {
         int released, pressed;
         skyrun::ButtonReaction reaction;
@@ -125,7 +125,7 @@ TEST(Flythrough, ButtonsAndTheReset) {
     }
 }
 
-TEST(Flythrough, MotionFollowsTheFreeRotationSwitch) {
+TEST(SkyrunFlythrough, MotionFollowsTheFreeRotationSwitch) {
     skyrun::Flythrough level, free;
     free.buttons(-1, skyrun::kFreeRotationButton);
     level.motion({0, 0, 0, 100, 0, 0});

@@ -19,9 +19,9 @@ struct ModelCase {
     std::size_t points;  // distinct points: 8 corners per box, 11 x 11 grid crossings
 };
 
-class BuiltInModel : public ::testing::TestWithParam<ModelCase> {};
+class SkyrunBuiltInModel : public ::testing::TestWithParam<ModelCase> {};
 
-TEST_P(BuiltInModel, EveryRecordSharesTheEntryOfTheFirstRecordWithItsPoint) {
+TEST_P(SkyrunBuiltInModel, EveryRecordSharesTheEntryOfTheFirstRecordWithItsPoint) {
     const ModelCase& c = GetParam();
     const LineModel model = c.make();
     ASSERT_EQ(model.records.size(), c.records);
@@ -47,12 +47,12 @@ TEST_P(BuiltInModel, EveryRecordSharesTheEntryOfTheFirstRecordWithItsPoint) {
         EXPECT_EQ(model.vertices[e].record, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, BuiltInModel,
+INSTANTIATE_TEST_SUITE_P(Models, SkyrunBuiltInModel,
                          ::testing::Values(ModelCase{"buildings", skyrun::buildings, 690, 184},
                                            ModelCase{"grid", skyrun::ground_grid, 500, 121}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(LineModels, RecordsFollowTheBoxAndGridTables) {
+TEST(SkyrunLineModels, RecordsFollowTheBoxAndGridTables) {
     const LineModel town = skyrun::buildings();
     const LineModel grid = skyrun::ground_grid();
     struct Expected {
@@ -83,7 +83,7 @@ TEST(LineModels, RecordsFollowTheBoxAndGridTables) {
     }
 }
 
-TEST(LineModels, VertexTableOfAHandWrittenModel) {
+TEST(SkyrunLineModels, VertexTableOfAHandWrittenModel) {
     LineModel model;
     const int points[][3] = {{1, 2, 3}, {4, 5, 6}, {1, 2, 3}, {7, 8, 9}, {4, 5, 6}};
     for (const auto& p : points) model.records.push_back({1, p[0], p[1], p[2], 0, -1});

@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LocaleFiles, HelpPageOfTheTagThenOfItsLanguageThenEnglish) {
+TEST(SkyrunLocaleFiles, HelpPageOfTheTagThenOfItsLanguageThenEnglish) {
     knt_test::TempDir dir;
     const std::string d = dir.path();
     for (const char* folder : {"en_us", "de_at", "de_ch", "de_de", "fr_fr"})
@@ -38,7 +38,7 @@ TEST(LocaleFiles, HelpPageOfTheTagThenOfItsLanguageThenEnglish) {
         << "the English page is named even when it is missing";
 }
 
-TEST(LocaleFiles, LibraryFoldersStartWithTheTagAndEndWithEnglish) {
+TEST(SkyrunLocaleFiles, LibraryFoldersStartWithTheTagAndEndWithEnglish) {
     knt_test::TempDir dir;
     const std::string d = dir.path();
     for (const char* folder : {"en_us", "fr_ca", "fr_fr"}) fs::create_directories(d + "/" + folder);

@@ -23,7 +23,7 @@ void expect_near(const Vec3& got, const Vec3& want, float tolerance, const char*
         EXPECT_NEAR(got[i], want[i], tolerance) << what << " [" << i << "]";
 }
 
-TEST(Projection, DividesByTheFourthRow) {
+TEST(SkyrunProjection, DividesByTheFourthRow) {
     EXPECT_NEAR(kFocal, 1145.9f, 0.1f);
     const Mat4 p = skyrun::projection();
     EXPECT_NEAR(p[11], -0.000872665f, 1e-9f);
@@ -45,7 +45,7 @@ TEST(Projection, DividesByTheFourthRow) {
                 "general");
 }
 
-TEST(Projection, ScreenIsCentredInTheSquareWithYDown) {
+TEST(SkyrunProjection, ScreenIsCentredInTheSquareWithYDown) {
     const Mat4 screen = skyrun::screen_transform(600);
     struct Case {
         Vec3 eye;
@@ -60,7 +60,7 @@ TEST(Projection, ScreenIsCentredInTheSquareWithYDown) {
         expect_near(skyrun::transform_divided(c.eye, screen), c.pixel, 0.01f, "screen");
 }
 
-TEST(Projection, TheStartViewHasTheWholeGridInFrontWithinTheDepthRange) {
+TEST(SkyrunProjection, TheStartViewHasTheWholeGridInFrontWithinTheDepthRange) {
     const Mat4 camera = skyrun::start_camera();
     // The grid's nearest edge (z = 500) is 300 ahead, its farthest (z = -500) 1300.
     for (float x : {-500.0f, 0.0f, 500.0f}) {
@@ -108,7 +108,7 @@ skyrun::LineModel model_of(std::initializer_list<std::array<int, 4>> pen_points)
     return model;
 }
 
-TEST(DrawModel, LinesClippedInDepthProjectedAndClippedToTheWindow) {
+TEST(SkyrunDrawModel, LinesClippedInDepthProjectedAndClippedToTheWindow) {
     Mat4 identity;
     solidview::MatIdentity(identity);
     struct Case {
@@ -146,7 +146,7 @@ TEST(DrawModel, LinesClippedInDepthProjectedAndClippedToTheWindow) {
     }
 }
 
-TEST(DrawModel, FillsTheEyePositionOfEachSharedPoint) {
+TEST(SkyrunDrawModel, FillsTheEyePositionOfEachSharedPoint) {
     skyrun::LineModel square =
         model_of({{0, 0, 0, -500}, {1, 50, 0, -500}, {1, 50, 50, -500}, {1, 0, 0, -500}});
     skyrun::build_vertex_table(square);
