@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Pictures of skyrun for the README, on a private X server: the start view, and the view after
-# the simulated device has flown the eye up, forward and round to the left. The driver runs
+# the simulated device has flown the eye up, back and round to the left, over the whole town. The driver runs
 # from the build tree on the simulated 1400 VXT, in a private runtime folder. Needs a release
 # build (built here if missing).
 set -euo pipefail
@@ -25,26 +25,28 @@ pids+=($!)
 exec 3>"$tmp/moves"  # held open, so the simulator waits for lines instead of ending
 for _ in $(seq 100); do grep -q "devsim: ready" "$tmp/devsim.out" 2>/dev/null && break; sleep 0.1; done
 
-"$suite/motiond" -quiet -com 1 >"$tmp/motiond.out" 2>&1 &
+touch "$tmp/started"
+"$suite/motiond" -quiet -log -com 1 >"$tmp/motiond.out" 2>&1 &
 pids+=($!)
 stop_driver() { "$suite/motiond" -shutdown -quiet >/dev/null 2>&1 || true; }
 trap 'stop_driver; cleanup' EXIT
-# skyrun ends at once while no driver serves it: start it until it stays.
-for _ in $(seq 50); do
-  "$suite/skyrun" >"$tmp/skyrun.out" 2>&1 &
-  skyrun=$!
-  sleep 0.5
-  kill -0 "$skyrun" 2>/dev/null && break
+# skyrun ends at once while no driver serves it: wait until the driver has entered its loop
+# (it starts a fresh log).
+log=$suite/kinetra.log
+for _ in $(seq 300); do
+  [ "$log" -nt "$tmp/started" ] && grep -q "numWaitHdls" "$log" 2>/dev/null && break
+  sleep 0.1
 done
-pids+=("$skyrun")
+"$suite/skyrun" >"$tmp/skyrun.out" 2>&1 &
+pids+=($!)
 
 "$build/tests/knt_window_shot" --focus 1500 Skyrun "$out/skyrun-start.png"
 echo "wrote $out/skyrun-start.png"
 
-# The driver serves skyrun now that it is in front: up, forward and a turn to the left.
+# The driver serves skyrun now that it is in front: up, back and a turn to the left.
 {
-  for _ in 1 2 3; do echo "motion 0 300 0 0 0 0"; done
-  for _ in 1 2 3 4 5 6; do echo "motion 0 0 -400 0 0 0"; done
+  for _ in 1 2 3; do echo "motion 0 1500 0 0 0 0"; done
+  for _ in 1 2 3 4 5 6; do echo "motion 0 0 -3000 0 0 0"; done
   for _ in 1 2; do echo "motion 0 0 0 0 150 0"; done
   echo "zero"
 } >&3
