@@ -38,8 +38,10 @@ void SkyrunWindow::handle_event(const KntEvent& event) {
         flight_.motion({event.tx, event.ty, event.tz, event.rx, event.ry, event.rz});
         return;
     }
-    const ButtonReaction reaction =
-        flight_.buttons(MxButtonReleased(&event), MxButtonPressed(&event));
+    // The binding is asked for the released button first, then the pressed one.
+    const int released = MxButtonReleased(&event);
+    const int pressed = MxButtonPressed(&event);
+    const ButtonReaction reaction = flight_.buttons(released, pressed);
     if (reaction.beep) controller_.beep();
     if (reaction.open_help) open_help();
 }
