@@ -1,5 +1,6 @@
-// The skyrun program's own ends: its command line, no display, and no controller, where it
-// ends at once with status 1 before any window exists.
+// The skyrun program's own ends: its help in the user's language, and no controller, where it
+// ends at once with status 1 before any window exists. (Every program's --version, unknown
+// options and a missing display are checked by packaging's programs_answer_test.)
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -19,35 +20,16 @@ struct SkyrunAlone : ::testing::Test {
     knt_test::ScopedEnv language{"LC_ALL", "en_US.UTF-8"};
 };
 
-TEST_F(SkyrunAlone, HelpAndVersionAndABadOption) {
-    knt_test::Process help(skyrun(), {"--help"});
-    EXPECT_EQ(help.wait(), 0);
-    EXPECT_EQ(help.stdout_text().rfind("Usage: skyrun [--help] [--version]\n", 0), 0u)
-        << help.stdout_text();
-
-    knt_test::Process version(skyrun(), {"--version"});
-    EXPECT_EQ(version.wait(), 0);
-    EXPECT_EQ(version.stdout_text(), "skyrun (Kinetra) 9.2.21\n");
-
-    knt_test::Process bad(skyrun(), {"--fly"});
-    EXPECT_EQ(bad.wait(), 2);
-    EXPECT_EQ(bad.stderr_text(), "skyrun: unknown option '--fly' (skyrun --help lists them)\n");
-}
-
 TEST_F(SkyrunAlone, TheHelpComesInTheUsersLanguage) {
+    knt_test::Process english(skyrun(), {"--help"});
+    EXPECT_EQ(english.wait(), 0);
+    EXPECT_EQ(english.stdout_text().rfind("Usage: skyrun\nFly through", 0), 0u)
+        << english.stdout_text();
+
     knt_test::ScopedEnv german{"LC_ALL", "de_DE.UTF-8"};
     knt_test::Process help(skyrun(), {"--help"});
     EXPECT_EQ(help.wait(), 0);
-    EXPECT_EQ(help.stdout_text().rfind("Aufruf: skyrun", 0), 0u) << help.stdout_text();
-}
-
-TEST_F(SkyrunAlone, WithoutADisplayItSaysSo) {
-    knt_test::ScopedEnv display{"DISPLAY", nullptr};
-    knt_test::ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
-    knt_test::ScopedEnv platform{"QT_QPA_PLATFORM", nullptr};
-    knt_test::Process run(skyrun(), {});
-    EXPECT_EQ(run.wait(), 1);
-    EXPECT_EQ(run.stderr_text(), "skyrun: no display to show the flythrough on\n");
+    EXPECT_EQ(help.stdout_text().rfind("Usage: skyrun\nFlug durch", 0), 0u) << help.stdout_text();
 }
 
 TEST_F(SkyrunAlone, WithoutAControllerItEndsAtOnceAndNoWindowIsEverMade) {
