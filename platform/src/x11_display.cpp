@@ -103,7 +103,7 @@ XSession::XSession(Reading reading) : lock_(g_mutex) {
         g_x->XEventsQueued(g_display, QueuedAfterReading);
     else if (!watched)
         g_x->XEventsQueued(g_display, QueuedAfterFlush);
-    while (!g_broken && XQLength(g_display) > 0) {
+    while (!g_broken && QLength(g_display) > 0) {
         XEvent event;
         g_x->XNextEvent(g_display, &event);
         if (event.type == MappingNotify) g_x->XRefreshKeyboardMapping(&event.xmapping);
