@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev
   libx11-dev libxtst-dev libxres-dev xvfb xauth x11-utils libglib2.0-dev
+  openbox
   qt6-tools-dev
   python3-ezdxf libdxflib-dev
 )
