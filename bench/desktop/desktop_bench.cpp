@@ -203,7 +203,7 @@ void EventPath(benchmark::State& state) {
     const pid_t xserver = desktop ? xvfb_pid() : -1;
 
     std::array<Case, 3> cases;  // the floor, the panels hidden, the panels shown
-    constexpr int kBlock = 50;
+    constexpr int kBlock = 250;
     int tick = 0;
     std::int64_t driver_cpu = 0, x_cpu = 0;
     for (auto _ : state) {
