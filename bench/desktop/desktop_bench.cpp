@@ -23,10 +23,10 @@
 
 #include "floor_relay.h"
 #include "knt_test/scoped_env.h"
+#include "knt_test/server_fixture.h"
 #include "knt_test/xvfb.h"
 #include "process_cpu.h"
 #include "pty_device.h"
-#include "server_fixture.h"
 
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xatom.h>
