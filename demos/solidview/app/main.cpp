@@ -18,7 +18,7 @@ namespace {
 constexpr char kResourceFile[] = "solidview.so";
 
 constexpr char kUsage[] =
-    "usage: solidview [OPTION]...\n"
+    "Usage: solidview [OPTION]...\n"
     "Shows a DXF drawing or a JND model; the motion controller, the mouse and the keyboard\n"
     "move it (F1 in the window lists the keys). Options are found anywhere in the command line:\n"
     "  -dxf | -jndv1 | -jndv2     the file's format (default -jndv2)\n"
@@ -58,6 +58,14 @@ int main(int argc, char** argv) {
     if (HasArgument(argc, argv, "--version")) {
         std::printf("solidview (Kinetra for Linux) %s\n", KNT_VERSION);
         return 0;
+    }
+    // Options are found by substring anywhere in the line, so any single-dash word may carry
+    // one; a double-dash word can only be a mistake.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--", 2) == 0) {
+            std::fprintf(stderr, "solidview: unknown option '%s'\n%s", argv[i], kUsage);
+            return 2;
+        }
     }
     solidview::ViewerSettings settings;
     solidview::ApplyCommandLine(solidview::JoinCommandLine(argc, argv), settings);
