@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include "plat/msgbox.h"
 #include "plat/shell.h"
 #include "resources.h"
 
@@ -13,7 +14,11 @@ namespace config {
 bool build_dialog(QDialog& dialog, const Resources& resources, int number, int help_id,
                   const std::string& help_page) {
     if (!resources.build_form(number, &dialog)) return false;
-    auto open_help = [help_page] { plat::shell_open(help_page); };
+    auto open_help = [help_page] {
+        if (std::string why = plat::open_page(help_page); !why.empty())
+            plat::message_box(
+                {kFixedCaption, why, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
+    };
     if (auto* help = control<QAbstractButton>(dialog, help_id))
         QObject::connect(help, &QAbstractButton::clicked, &dialog, open_help);
     auto* key = new QShortcut(QKeySequence(Qt::Key_F1), &dialog);

@@ -2,17 +2,31 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "knt/resource_library.h"
 #include "plat/directory.h"
+#include "plat/display.h"
 #include "plat/library.h"
 #include "plat/locale.h"
 #include "plat/msgbox.h"
+#include "plat/program_options.h"
 #include "probe_window.h"
 #include "regstore.h"
 
 namespace {
+
+// The toolkit's own options that take a value stay allowed.
+constexpr plat::ProgramOption kOptions[] = {{"-platform", true}, {"-display", true}};
+constexpr char kUsage[] = R"(Usage: evtprobe
+The Kinetra event test program: connects to the driver like any application and lists every
+event it receives while it is the window in front, shows the driver's version and describes
+the device. Escape ends it, F1 opens its help page.
+
+  --help     this text
+  --version  the version
+)";
 
 constexpr char kResourceFile[] = "evtprobe.so";
 constexpr char kHelpPage[] = "evtprobe.htm";
@@ -72,6 +86,10 @@ plat::MsgBoxAnswer show_box(const plat::MsgBox& box) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::optional<int> answered = plat::answer_command_line(
+            argc, argv, {.name = "evtprobe", .usage = kUsage, .options = kOptions}))
+        return *answered;
+    if (std::optional<int> no_display = plat::require_display("evtprobe")) return *no_display;
     QApplication app(argc, argv);
     plat::set_message_box_handler(show_box);
     const std::string program = plat::executable_path();

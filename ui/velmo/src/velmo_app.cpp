@@ -372,11 +372,18 @@ void VelmoApp::open_help() {
         const std::string path = d + "/" + page;
         std::error_code error;
         if (std::filesystem::is_regular_file(path, error)) {
-            plat::shell_open(path);
+            show_page(path);
             return;
         }
     }
-    plat::shell_open(suite_dir() + "/en_us/" + page);
+    show_page(suite_dir() + "/en_us/" + page);
+}
+
+void VelmoApp::show_page(const std::string& path) {
+    const std::string why = plat::open_page(path);
+    if (!why.empty())
+        plat::message_box({resource_text(kTextCaption), why, plat::MsgBoxButtons::ok,
+                           plat::MsgBoxIcon::warning, 0, true});
 }
 
 std::string VelmoApp::resource_text(int number) const {
