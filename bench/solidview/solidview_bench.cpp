@@ -96,12 +96,18 @@ void BM_ViewerFrame(benchmark::State& state) {
     viewer.TakeScene(MillionTriangles());
     viewer.Resize(kWidth, kHeight);
     view.doneCurrent();
-    view.repaint();
-    const int first = view.frames();
+    // A frame as the window draws one: a redraw request, then the toolkit's paint and
+    // composition of the view.
+    auto frame = [&] {
+        const int before = view.frames();
+        view.update();
+        while (view.frames() == before) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    };
+    frame();
     const auto start = Clock::now();
-    for (auto _ : state) view.repaint();
+    for (auto _ : state) frame();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    g_viewer_fps = (view.frames() - first) / seconds;
+    g_viewer_fps = static_cast<double>(state.iterations()) / seconds;
     state.counters["fps"] = g_viewer_fps;
 }
 

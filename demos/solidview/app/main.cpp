@@ -1,15 +1,14 @@
 // solidview: shows a DXF or JND model and moves it with the motion controller, the mouse and
 // the keyboard.
 #include <QApplication>
-#include <QMessageBox>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string_view>
+#include <optional>
 
-#include "display_check.h"
 #include "knt/resource_library.h"
+#include "plat/display.h"
 #include "plat/library.h"
+#include "plat/program_options.h"
 #include "solidview/help_page.h"
 #include "viewer_window.h"
 
@@ -42,40 +41,23 @@ constexpr char kUsage[] =
     "  -fov F  -znear F  -zfar F  the field of view in degrees and the depth range\n"
     "  --help, --version\n";
 
-bool HasArgument(int argc, char** argv, std::string_view wanted) {
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] == wanted) return true;
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (HasArgument(argc, argv, "--help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (HasArgument(argc, argv, "--version")) {
-        std::printf("solidview (Kinetra for Linux) %s\n", KNT_VERSION);
-        return 0;
-    }
     // Options are found by substring anywhere in the line, so any single-dash word may carry
-    // one; a double-dash word can only be a mistake.
+    // one: the program checks its own arguments, and a double-dash word can only be a mistake.
+    if (std::optional<int> answered =
+            plat::answer_command_line(argc, argv, {.name = "solidview", .usage = kUsage}))
+        return *answered;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--", 2) == 0) {
             std::fprintf(stderr, "solidview: unknown option '%s'\n%s", argv[i], kUsage);
             return 2;
         }
     }
+    if (std::optional<int> no_display = plat::require_display("solidview")) return *no_display;
     solidview::ViewerSettings settings;
     solidview::ApplyCommandLine(solidview::JoinCommandLine(argc, argv), settings);
-    if (!solidview::DisplayReachable()) {
-        const char* name = std::getenv("DISPLAY");
-        std::fprintf(stderr,
-                     "solidview: cannot open the display %s%s%s; it shows models in a window.\n",
-                     name ? "'" : "(DISPLAY is not set)", name ? name : "", name ? "'" : "");
-        return 1;
-    }
 
     QApplication app(argc, argv);
     const std::string program = plat::executable_path();

@@ -30,7 +30,7 @@ TEST(SolidviewProgram, WithoutADisplayItSaysSoAndEnds) {
     knt_test::ScopedEnv no_platform("QT_QPA_PLATFORM", nullptr);
     knt_test::Process viewer(kProgram, {"-dxf", "-file", "model.dxf"});
     ASSERT_EQ(viewer.wait(), 1);
-    EXPECT_NE(viewer.stderr_text().find("solidview: cannot open the display"), std::string::npos)
+    EXPECT_NE(viewer.stderr_text().find("solidview: no display"), std::string::npos)
         << viewer.stderr_text();
 }
 
