@@ -31,12 +31,8 @@ std::optional<int> stop_quietly() {
 }
 
 int serve(int argc, char** argv) {
-    std::string program = plat::executable_path();
-    if (program.empty()) program = argv[0];
-    const std::size_t slash = program.rfind('/');
-    const std::string path =
-        (slash == std::string::npos ? std::string("./") : program.substr(0, slash + 1)) +
-        motiond::kServerLibrary;
+    const std::string dir = plat::executable_dir();
+    const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + motiond::kServerLibrary;
     std::string error;
     // Never unloaded: the layers it loads, and their threads, run until the process ends.
     static const plat::Library* server =
