@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ ccache pkg-config clang libclang-rt-14-dev clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev
+  qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev qt6-translations-l10n
   libx11-dev libxtst-dev libxres-dev xvfb xauth x11-utils libglib2.0-dev
   qt6-tools-dev
   python3-ezdxf libdxflib-dev

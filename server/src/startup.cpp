@@ -2,10 +2,10 @@
 // shutdown.
 #include <ctime>
 
+#include "knt/locale_resources.h"
 #include "knt/names.h"
 #include "knt/text_format.h"
 #include "plat/library.h"
-#include "plat/locale.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
 #include "plat/runtime_dir.h"
@@ -20,7 +20,7 @@ namespace motiond {
 namespace {
 
 constexpr const char* kWindowTitle = "Kinetra Driver Window";
-constexpr const char* kResourceFile = "motiond.so";
+constexpr const char* kResourceProgram = "motiond";
 
 std::tm local_now() {
     std::time_t now = std::time(nullptr);
@@ -29,46 +29,13 @@ std::tm local_now() {
     return parts;
 }
 
-struct LocaleChoice {
-    std::string nativeName;
-    std::string tag;
-};
-
-// The locale kept by the settings store, else the user's default locale.
-LocaleChoice current_locale() {
-    UdLocaleInfo stored{};
-    if (UdInitGetCurrentLocale(&stored) == 0) {
-        stored.name[sizeof stored.name - 1] = '\0';
-        stored.tag[sizeof stored.tag - 1] = '\0';
-        return {stored.name, stored.tag};
-    }
-    const plat::LocaleInfo& user = plat::user_default_locale();
-    std::string tag = std::string(user.language_abbrev.substr(0, 2)) + "_" +
-                      std::string(user.country_abbrev.substr(0, 2));
-    return {std::string(user.native_language), tag};
-}
-
-// The tag's folder, then any folder of the same language, then "en_us".
-knt::ResourceLibrary find_resources(const std::string& dir, const std::string& tag) {
-    if (auto found = knt::load_first(knt::locale_dirs_for_tag(dir, tag), kResourceFile))
-        return found;
-    if (auto found = knt::load_first(knt::locale_dirs_for_language(dir, tag), kResourceFile))
-        return found;
-    return knt::load_first(knt::locale_dirs_for_tag(dir, "en_us"), kResourceFile);
-}
-
 // Loads the locale's resource library and the caption from it; the locale chosen.
-LocaleChoice load_resources() {
+knt::SuiteLocale load_resources() {
     Server& s = server();
-    LocaleChoice locale = current_locale();
-    s.resources = find_resources(s.directory, locale.tag);
+    knt::SuiteLocale locale = knt::suite_locale();
+    s.resources = knt::LocaleResources(s.directory, locale.tag).library(kResourceProgram);
     s.caption = s.text(56).value_or("motiond");
     return locale;
-}
-
-std::string directory_of(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 // Stops the server whose window was found; the exit code of this invocation.
@@ -176,14 +143,14 @@ int run_server(int argc, char** argv) {
     s.commandLinePointer = s.commandLine.c_str();
     s.options = parse_command_line(s.commandLine);
     s.eventsPerSecond = s.options.eventsPerSecond;
-    std::string exe = plat::executable_path();
-    s.directory = directory_of(exe.empty() ? std::string(argv[0]) : exe);
+    const std::string directory = plat::executable_dir();
+    s.directory = directory.empty() ? std::string(".") : directory;
     s.log.configure(s.directory, s.options.log);
 
     // A quiet run shows no text before it serves, so it loads the texts only once it goes on to
     // serve: a quiet "-shutdown" (what the configuration program and the uninstaller run) never
     // needs them.
-    LocaleChoice locale;
+    knt::SuiteLocale locale;
     if (!s.options.quiet) {
         locale = load_resources();
         if (!s.resources) {
@@ -207,7 +174,7 @@ int run_server(int argc, char** argv) {
 
     log_startup_banner(s.log, local_now());
     log_settings(s.log, s.options, [&s](int n) { return s.text(n); });
-    s.log.writef("UdCtl: Attempting to find '%s' locale in %s\n", locale.nativeName.c_str(),
+    s.log.writef("UdCtl: Attempting to find '%s' locale in %s\n", locale.language_name.c_str(),
                  locale.tag.c_str());
     if (s.resources)
         s.log.writef("UdCtl: Found resource DLL in %s\n", s.resources.path().c_str());
