@@ -26,7 +26,7 @@ TEST(MessageBox, ButtonsDefaultAndAnswersFollowThePlatformBox) {
         {plat::MsgBoxButtons::yes_no, 7, QMessageBox::Yes},  // out of range: the first
     };
     for (const Case& c : cases) {
-        const plat::MsgBox box{"Caption", "Text", c.buttons, plat::MsgBoxIcon::question,
+        const plat::MsgBox box{"Caption",        "Text", c.buttons, plat::MsgBoxIcon::question,
                                c.default_button, true};
         std::unique_ptr<QMessageBox> message = knt::make_message_box(box);
         EXPECT_EQ(message->windowTitle(), "Caption");
