@@ -68,7 +68,7 @@ class Run {
         const std::vector<InstalledLocale> locales = installed_locales();
         const LocaleDecision decision =
             decide_locale({command_line_.locale, command_line_.install, stored_locale_tag(),
-                           locale_tag(plat::user_default_locale())},
+                           knt::locale_tag(plat::user_default_locale())},
                           locales);
         tag_ = decision.tag;
         if (decision.store_at_once) {

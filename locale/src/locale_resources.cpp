@@ -8,7 +8,6 @@
 #include "plat/ascii.h"
 #include "plat/directory.h"
 #include "plat/library.h"
-#include "plat/locale.h"
 #include "regstore.h"
 
 namespace knt {
@@ -58,13 +57,21 @@ std::optional<std::string> locale_folder_name(std::string_view tag) {
     return name;
 }
 
+std::string locale_tag(const plat::LocaleInfo& locale) {
+    std::string tag;
+    for (char c : locale.language_abbrev.substr(0, 2)) tag += plat::ascii_upper(c);
+    tag += '_';
+    for (char c : locale.country_abbrev.substr(0, 2)) tag += plat::ascii_upper(c);
+    return tag;
+}
+
 SuiteLocale suite_locale() {
     UdLocaleInfo stored{};
     if (UdInitGetCurrentLocale(&stored) == 0)
         return {std::string(stored.tag, ::strnlen(stored.tag, sizeof stored.tag)),
                 std::string(stored.name, ::strnlen(stored.name, sizeof stored.name))};
     const plat::LocaleInfo& user = plat::user_default_locale();
-    return {std::string(user.tag), std::string(user.native_language)};
+    return {locale_tag(user), std::string(user.native_language)};
 }
 
 LocaleResources LocaleResources::for_this_program() {

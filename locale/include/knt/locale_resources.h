@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "knt/resource_library.h"
+#include "plat/locale.h"
 
 namespace knt {
 
@@ -19,8 +20,12 @@ namespace knt {
 // "DE_DE" give "de_de"). nullopt for anything else, so a stored value never becomes a path.
 std::optional<std::string> locale_folder_name(std::string_view tag);
 
+// The tag of a platform locale as the suite writes it: the first two letters of its abbreviated
+// language and country names, upper case ("DEU", "CHE" give "DE_CH").
+std::string locale_tag(const plat::LocaleInfo& locale);
+
 struct SuiteLocale {
-    std::string tag;            // as stored or as the user's locale gives it ("DE_DE", "de_DE")
+    std::string tag;            // "DE_DE"
     std::string language_name;  // the language's own name, for the log
 };
 
