@@ -45,6 +45,14 @@ function(knt_suite_target target)
     INSTALL_RPATH "${rpath}")
   target_link_libraries(${target} PRIVATE knt_warnings)
   install(TARGETS ${target} RUNTIME DESTINATION ${install_dir} LIBRARY DESTINATION ${install_dir})
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "EXECUTABLE")
+    # The linker drops the C library from a library that calls it only through others; Debian
+    # wants every library to name it (lintian's library-not-linked-against-libc).
+    target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed,-lc,--pop-state")
+  endif()
+  # The target "suite" builds these and nothing else (scripts/run.sh).
+  set_property(GLOBAL APPEND PROPERTY KNT_SUITE_TARGETS ${target})
 endfunction()
 
 # knt_shared_library(name SOURCES...): a library other suite parts link at load time,

@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the suite builds and tests with (skipped when all are there).
+# Installs the Debian packages the suite needs (skipped when all are there):
+#   scripts/install-deps.sh run    what building and running the suite needs (scripts/run.sh)
+#   scripts/install-deps.sh [test] that and what the tests, fuzzers, benchmarks and the
+#                                  package check need (scripts/test.sh)
 set -euo pipefail
-packages=(
-  cmake ninja-build g++ ccache pkg-config clang libclang-rt-14-dev clang-format-14
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev qt6-translations-l10n
-  libx11-dev libxtst-dev libxres-dev xvfb xauth x11-utils libglib2.0-dev
-  qt6-tools-dev
-  python3-ezdxf libdxflib-dev
+run_packages=(
+  cmake ninja-build g++ ccache pkg-config
+  qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev qt6-tools-dev qt6-translations-l10n
+  libx11-dev libxtst-dev libxres-dev libglib2.0-dev
 )
+test_packages=(
+  clang libclang-rt-14-dev clang-format-14
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-utils
+  python3-ezdxf libdxflib-dev
+  scdoc dpkg-dev file lintian desktop-file-utils systemd
+)
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: scripts/install-deps.sh [run|test]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

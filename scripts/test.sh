@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-scripts/install-deps.sh
+scripts/install-deps.sh test
 jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 # Paths relative to the checkout, so that a clone in another folder reuses the cache.
@@ -16,7 +16,8 @@ echo "== style (clang-format-14, the repository's .clang-format)"
 git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run --Werror
 
 echo "== sanitizer build (unit tests)"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKNT_SANITIZE=ON -DKNT_GUI=OFF -DKNT_BENCH=OFF >/dev/null
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKNT_SANITIZE=ON -DKNT_GUI=OFF -DKNT_BENCH=OFF \
+  -DKNT_TESTS=ON >/dev/null
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan -L unit -j "$jobs" --output-on-failure
 
@@ -41,6 +42,8 @@ if [ -d build/fuzz/fuzz ]; then
 fi
 
 echo "== release build (all tests)"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The main job may have left this folder configured without tests and benchmarks.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKNT_TESTS=ON \
+  -DKNT_BENCH=ON >/dev/null
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure

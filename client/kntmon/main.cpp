@@ -10,6 +10,7 @@
 #include "mxapp.h"
 #include "plat/handle.h"
 #include "plat/message.h"
+#include "plat/program_options.h"
 #include "plat/window.h"
 
 namespace {
@@ -24,6 +25,7 @@ released, orientation, exceptions.
   --exclusive   keep the device even while another connected program is in front
                 (by default kntmon receives events while no connected program is in front)
   --help        this text
+  --version     the version
 
 Exit status: 0 after N events; 1 on a usage or library error;
 2 when no driver runs; 3 when the driver stopped while kntmon ran.
@@ -134,6 +136,9 @@ int monitor(const Options& options, plat::Window window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::optional<int> answered =
+            plat::answer_command_line(argc, argv, {.name = "kntmon", .usage = kUsage}))
+        return *answered;
     Options options;
     if (!parse(argc, argv, options)) return kExitError;
     constexpr char kClass[] = "Kinetra Monitor";

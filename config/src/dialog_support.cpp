@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include "plat/msgbox.h"
 #include "plat/shell.h"
 #include "resources.h"
 
@@ -16,7 +17,11 @@ std::unique_ptr<QDialog> load_dialog(const Resources& resources, int number, int
     auto* dialog = qobject_cast<QDialog*>(form.get());
     if (!dialog) return nullptr;
     form.release();
-    auto open_help = [help_page] { plat::shell_open(help_page); };
+    auto open_help = [help_page] {
+        if (std::string why = plat::open_page(help_page); !why.empty())
+            plat::message_box(
+                {kFixedCaption, why, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
+    };
     if (auto* help = control<QAbstractButton>(*dialog, help_id))
         QObject::connect(help, &QAbstractButton::clicked, dialog, open_help);
     auto* key = new QShortcut(QKeySequence(Qt::Key_F1), dialog);

@@ -200,7 +200,9 @@ bool ProbeWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key->key() == Qt::Key_F1) {
-            plat::shell_open(help_page_);
+            if (std::string why = plat::open_page(help_page_); !why.empty())
+                plat::message_box(
+                    {.caption = kCaption, .text = why, .icon = plat::MsgBoxIcon::warning});
             return true;
         }
     }

@@ -1,9 +1,11 @@
 // scgtool: checks, rewrites and tries out ".scg" profiles for people who edit them by hand.
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "plat/program_options.h"
 #include "velmo/filter.h"
 #include "velmo/keys.h"
 #include "velmo/reader.h"
@@ -11,13 +13,24 @@
 
 namespace {
 
+constexpr char kUsage[] = R"(Usage: scgtool check FILE
+       scgtool rewrite IN OUT
+       scgtool filter FILE SECTION TX TY TZ RX RY RZ
+       scgtool keys TEXT
+Checks, rewrites and tries out the Kinetra driver's ".scg" profiles.
+
+  check FILE      the reader's result code on the first line, its meaning on the second;
+                  exit status 0 only when the profile reads
+  rewrite IN OUT  reads IN and writes it to OUT as the panels write profiles
+  filter ...      the six values the motion filter makes of the raw axes TX to RZ with
+                  device section SECTION (0 to 3) of the profile FILE
+  keys TEXT       the key text as the profile writer writes it
+  --help          this text
+  --version       the version
+)";
+
 int usage() {
-    std::fputs(
-        "usage: scgtool check FILE\n"
-        "       scgtool rewrite IN OUT\n"
-        "       scgtool filter FILE SECTION TX TY TZ RX RY RZ\n"
-        "       scgtool keys TEXT\n",
-        stderr);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -81,6 +94,9 @@ int filter(char** args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::optional<int> answered =
+            plat::answer_command_line(argc, argv, {.name = "scgtool", .usage = kUsage}))
+        return *answered;
     if (argc < 2) return usage();
     const std::string_view command = argv[1];
     if (command == "check" && argc == 3) return check(argv[2]);

@@ -4,9 +4,11 @@
 // DXF, any other as JND version 2. Exit status 0 when a scene was read, 1 otherwise.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "plat/program_options.h"
 #include "solidview/diagnostics.h"
 #include "solidview/dxf.h"
 #include "solidview/jnd.h"
@@ -16,11 +18,24 @@ namespace {
 
 using namespace solidview;
 
+constexpr char kUsage[] =
+    R"(Usage: scenetool [-dxf | -jndv1 | -jndv2] [-invertnorm] [-smoothnorm] [-reverseorder] [-entities] FILE
+Loads a model file and prints the reader's lines, the entity, primitive and point counts, the
+scene's memory, bounds, centre and radius, or the message naming the line where reading
+stopped (exit status 1). FILE "-" reads standard input.
+
+  -dxf, -jndv1, -jndv2  the file's type (default: DXF for a name ending in ".dxf", else JND
+                        version 2)
+  -invertnorm           invert the normals (DXF)
+  -smoothnorm           smooth the normals (DXF)
+  -reverseorder         reverse the order of the vertices (DXF)
+  -entities             counts and bounds of every entity too
+  --help                this text
+  --version             the version
+)";
+
 int Usage() {
-    std::fputs(
-        "usage: scenetool [-dxf | -jndv1 | -jndv2] [-invertnorm] [-smoothnorm] "
-        "[-reverseorder] [-entities] FILE\n",
-        stderr);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -42,6 +57,9 @@ void PrintBox(const char* label, const Vec4& lo, const Vec4& hi, const Vec4& cen
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::optional<int> answered =
+            plat::answer_command_line(argc, argv, {.name = "scenetool", .usage = kUsage}))
+        return *answered;
     SceneLoadSettings settings;
     settings.fileType = 0;
     bool per_entity = false;

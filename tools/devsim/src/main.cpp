@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "device.h"
+#include "plat/program_options.h"
 #include "script.h"
 
 namespace {
@@ -41,13 +42,14 @@ every command it receives and plays SCRIPT (a file, a FIFO, or standard input wh
 Options:
   --model NAME    1400 (right-handed, default), 1400L (left-handed), 1210A, 1210B, 1210C,
                   1310A, 1310C
-  --version M.N   the firmware version to report (default per model: 1400 3.06,
+  --firmware M.N  the firmware version to report (default per model: 1400 3.06,
                   1210A 2.15, 1210B 2.25, 1310A 2.35, 1210C 2.47, 1310C 2.60)
   --port N        link as com<N> (default 1)
   --ports DIR     the port map (default $KINETRA_PORTS, else /etc/kinetra/ports)
   --record FILE   append every command received, one per line, without its carriage
                   return; bytes that are not printable appear as \xHH
   --help          this text
+  --version       the suite's version
 
 Once linked it prints "devsim: ready ..." on standard output.
 
@@ -70,11 +72,7 @@ bool parse_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::fputs(devsim::kScriptHelp, stdout);
-            std::exit(0);
-        } else if (arg == "--model") {
+        if (arg == "--model") {
             const char* name = value();
             auto model = name ? devsim::model_by_name(name) : std::nullopt;
             if (!model) {
@@ -82,7 +80,7 @@ bool parse_options(int argc, char** argv, Options& options) {
                 return false;
             }
             options.model = *model;
-        } else if (arg == "--version") {
+        } else if (arg == "--firmware") {
             const char* text = value();
             if (!text) return false;
             version = text;
@@ -102,7 +100,7 @@ bool parse_options(int argc, char** argv, Options& options) {
             if (!file) return false;
             options.record = file;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            std::fprintf(stderr, "devsim: unknown option %s (see --help)\n", arg.c_str());
+            std::fprintf(stderr, "devsim: unknown option %s\n%s", arg.c_str(), kUsage);
             return false;
         } else {
             options.script = arg;
@@ -110,7 +108,7 @@ bool parse_options(int argc, char** argv, Options& options) {
     }
     if (version &&
         std::sscanf(version->c_str(), "%d.%d", &options.model.major, &options.model.minor) != 2) {
-        std::fprintf(stderr, "devsim: --version wants MAJOR.MINOR\n");
+        std::fprintf(stderr, "devsim: --firmware wants MAJOR.MINOR\n");
         return false;
     }
     if (options.ports_dir.empty()) {
@@ -429,6 +427,10 @@ class Simulator {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string usage = std::string(kUsage) + devsim::kScriptHelp;
+    if (std::optional<int> answered =
+            plat::answer_command_line(argc, argv, {.name = "devsim", .usage = usage}))
+        return *answered;
     Options options;
     if (!parse_options(argc, argv, options)) return 2;
     struct sigaction action {};

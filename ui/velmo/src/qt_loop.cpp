@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "display_check.h"
+#include "offscreen_noise.h"
 #include "plat/wait_hook.h"
 
 namespace velmo {
@@ -78,7 +79,10 @@ constexpr plat::WaitHook kTimedHook{timed_prepare, timed_complete};
 
 bool start_qt() {
     if (QCoreApplication::instance()) return qobject_cast<QApplication*>(qApp) != nullptr;
-    if (!display_usable()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!display_usable()) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        drop_offscreen_warnings();
+    }
     static int argc = 1;
     static char name[] = "motiond";
     static char* argv[] = {name, nullptr};

@@ -341,7 +341,14 @@ void VelmoApp::tray_command(int command) {
 void VelmoApp::open_help() {
     log("Velmo->Help: UI Help Called\n");
     reset_status();
-    plat::shell_open(server_locale().help_page(kServerName));
+    show_page(server_locale().help_page(kServerName));
+}
+
+void VelmoApp::show_page(const std::string& path) {
+    const std::string why = plat::open_page(path);
+    if (!why.empty())
+        plat::message_box({resource_text(kTextCaption), why, plat::MsgBoxButtons::ok,
+                           plat::MsgBoxIcon::warning, 0, true});
 }
 
 std::string VelmoApp::resource_text(int number) const {

@@ -53,6 +53,8 @@ class VelmoApp : public QObject, public TlEffects {
     void click_device_button(int position);
     void tray_command(int command);
     void open_help();
+    // Opens a help page, or tells the user why it cannot be.
+    void show_page(const std::string& path);
     void reset_status();
     QString button_tooltip(int position);
     std::string resource_text(int number) const;

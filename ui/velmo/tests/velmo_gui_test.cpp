@@ -16,6 +16,7 @@
 
 #include "knt/forms.h"
 #include "knt_test/isolated_env.h"
+#include "knt_test/scoped_env.h"
 #include "knt_test/xvfb.h"
 #include "layer_host.h"
 #include "regstore.h"
@@ -107,12 +108,17 @@ TEST_F(Gui, TrayMenuShowsHidesAndStops) {
     for (QWidget* w : QApplication::topLevelWidgets()) abouts += w->objectName() == "velmo_about";
     EXPECT_EQ(abouts, 1);
 
-    tray_action(0, 32774)->trigger();  // Help
+    {
+        knt_test::ScopedEnv path("PATH", "/nonexistent");  // no xdg-open: the user is told
+        tray_action(0, 32774)->trigger();                  // Help
+    }
     EXPECT_TRUE(Host::get().logged("Velmo->Help: UI Help Called\n"));
+    EXPECT_THAT(knt_test::read_file(env.msgbox_log()),
+                testing::MatchesRegex(".*xdg-open.*/en_us/motiond\\.htm\\..*warning\n"));
 
     tray_action(0, 32772)->trigger();  // Stop the driver: nothing unsaved, no question
     EXPECT_EQ(Host::get().shutdowns, 1);
-    EXPECT_EQ(knt_test::read_file(env.msgbox_log()), "");
+    EXPECT_EQ(knt_test::read_file(env.msgbox_log()).find("question"), std::string::npos);
 }
 
 TEST_F(Gui, StopAsksAboutUnsavedChangesFirst) {
