@@ -24,11 +24,11 @@
 
 #include "fake_services.h"
 #include "knt/mapxport_protocol.h"
+#include "knt_test/server_fixture.h"
 #include "plat/library.h"
 #include "plat/shared_memory.h"
 #include "plat/wait.h"
 #include "pty_device.h"
-#include "server_fixture.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include <sstream>
 #include <thread>
 
+#include "knt_test/server_fixture.h"
 #include "process_cpu.h"
-#include "server_fixture.h"
 #include "stamped_driver.h"
 
 extern char** environ;

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "knt_test/server_fixture.h"
 #include "pty_device.h"
-#include "server_fixture.h"
 
 namespace bench {
 

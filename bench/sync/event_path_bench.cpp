@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "knt_test/server_fixture.h"
 #include "process_cpu.h"
-#include "server_fixture.h"
 #include "stamped_driver.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <optional>
 #include <thread>
 
+#include "knt_test/server_fixture.h"
 #include "knt_test/xvfb.h"
-#include "server_fixture.h"
 #include "stamped_driver.h"
 
 namespace {

@@ -3,22 +3,18 @@
 #include <cstring>
 
 #include "plat/directory.h"
+#include "plat/exports.h"
 
 namespace config {
 namespace {
 
-template <typename Function>
-bool bind(const plat::Library& library, const char* name, Function& function) {
-    function = library.function<Function>(name);
-    return function != nullptr;
-}
-
-bool bind_layer(DeviceLayer& layer) {
-    const plat::Library& lib = layer.library;
-    return bind(lib, "UdDevGetInfo", layer.getInfo) && bind(lib, "UdDevOpen", layer.open) &&
-           bind(lib, "UdDevInit", layer.init) && bind(lib, "UdDevClose", layer.close) &&
-           bind(lib, "UdDevGetCurrentDeviceInfo", layer.getCurrentDeviceInfo);
-}
+constexpr std::tuple kDeviceExports{
+    plat::Export{"UdDevGetInfo", &DeviceLayer::getInfo},
+    plat::Export{"UdDevOpen", &DeviceLayer::open},
+    plat::Export{"UdDevInit", &DeviceLayer::init},
+    plat::Export{"UdDevClose", &DeviceLayer::close},
+    plat::Export{"UdDevGetCurrentDeviceInfo", &DeviceLayer::getCurrentDeviceInfo},
+};
 
 constexpr UdDriverVersion make_version() {
     UdDriverVersion version = knt_driver_version();
@@ -43,7 +39,7 @@ void DeviceLayers::load(const std::string& program_dir, std::vector<std::string>
     for (const std::string& name : plat::list_directory(dir, "*.so")) {
         DeviceLayer layer;
         layer.library = plat::Library::load(dir + "/" + name);
-        if (!layer.library || !bind_layer(layer)) {
+        if (!layer.library || plat::bind_exports(layer.library, layer, kDeviceExports)) {
             failed.push_back(name);
             continue;
         }

@@ -28,6 +28,7 @@
 #include "knt/text_format.h"
 #include "knt_test/isolated_env.h"
 #include "knt_test/scoped_env.h"
+#include "knt_test/server_fixture.h"
 #include "knt_test/xvfb.h"
 #include "plat/process.h"
 #include "plat/registry.h"
@@ -35,7 +36,6 @@
 #include "program.h"
 #include "regstore.h"
 #include "resources.h"
-#include "server_fixture.h"
 #include "settings.h"
 
 // Readable failures: gtest would print a QString as a list of 2-byte objects.

@@ -9,6 +9,7 @@
 
 #include "knt_test/isolated_env.h"
 #include "plat/directory.h"
+#include "plat/exports.h"
 #include "plat/handle.h"
 #include "plat/library.h"
 
@@ -34,6 +35,35 @@ TEST(Library, LoadsBindsExportsAndUnloads) {
     moved.unload();
     EXPECT_FALSE(moved);
     EXPECT_EQ(::dlopen(KNT_TESTLIB_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+// A table binds exports into a record's members in order and names the first one missing.
+TEST(Library, ExportTablesBindIntoRecords) {
+    plat::Library library = plat::Library::load(KNT_TESTLIB_PATH);
+    ASSERT_TRUE(library);
+    using Answer = int (*)();
+    struct Record {
+        Answer first = nullptr;
+        Answer second = nullptr;
+    };
+    constexpr std::tuple kBoth{plat::Export{"knt_testlib_answer", &Record::first},
+                               plat::Export{"knt_testlib_answer", &Record::second}};
+    constexpr std::tuple kOneMissing{plat::Export{"knt_testlib_answer", &Record::first},
+                                     plat::Export{"no_such_export", &Record::second}};
+    constexpr std::tuple kFirstMissing{plat::Export{"answer", &Record::first},
+                                       plat::Export{"knt_testlib_answer", &Record::second}};
+
+    Record record;
+    EXPECT_EQ(plat::bind_exports(library, record, kBoth), nullptr);
+    ASSERT_NE(record.second, nullptr);
+    EXPECT_EQ(record.second(), 42);
+    record = Record{};
+    EXPECT_STREQ(plat::bind_exports(library, record, kOneMissing), "no_such_export");
+    EXPECT_NE(record.first, nullptr);
+    EXPECT_EQ(record.second, nullptr);
+    record = Record{};
+    EXPECT_STREQ(plat::bind_exports(library, record, kFirstMissing), "answer");
+    EXPECT_EQ(record.second, nullptr);  // binding stops at the first missing export
 }
 
 TEST(Library, ThePlatformLibraryExportsItsPublicInterfaceOnly) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <tuple>
 
 #include "knt/layers.h"
+#include "plat/exports.h"
 #include "plat/library.h"
 
 namespace motiond {
@@ -53,13 +55,42 @@ struct UiLayer {
     plat::Library library;
 };
 
-// Binds `name` from the library into `function`; on failure remembers the name in `missing`.
-template <typename Function>
-bool bind_export(const plat::Library& library, const char* name, Function& function,
-                 const char*& missing) {
-    function = library.function<Function>(name);
-    if (!function) missing = name;
-    return function != nullptr;
-}
+// Which export fills which member, in the order they are looked up.
+inline constexpr std::tuple kDeviceExports{
+    plat::Export{"UdDevGetInfo", &DeviceLayer::getInfo},
+    plat::Export{"UdDevOpen", &DeviceLayer::open},
+    plat::Export{"UdDevClose", &DeviceLayer::close},
+    plat::Export{"UdDevParse", &DeviceLayer::parse},
+    plat::Export{"UdDevReset", &DeviceLayer::reset},
+    plat::Export{"UdDevBeep", &DeviceLayer::beep},
+    plat::Export{"UdDevRezero", &DeviceLayer::rezero},
+    plat::Export{"UdDevOutOfBand", &DeviceLayer::outOfBand},
+    plat::Export{"UdDevInit", &DeviceLayer::init},
+    plat::Export{"UdDevTerm", &DeviceLayer::term},
+    plat::Export{"UdDevGetCurrentDeviceInfo", &DeviceLayer::getCurrentDeviceInfo},
+};
+
+inline constexpr std::tuple kTransportExports{
+    plat::Export{"UdTransInit", &TransportLayer::init},
+    plat::Export{"UdTransTerm", &TransportLayer::term},
+    plat::Export{"UdTransServiceRequest", &TransportLayer::serviceRequest},
+    plat::Export{"UdTransSendEvent", &TransportLayer::sendEvent},
+    plat::Export{"UdTransIsValidHdl", &TransportLayer::isValidHdl},
+    plat::Export{"UdTransCloseHdl", &TransportLayer::closeHdl},
+    plat::Export{"UdTransGetInfo", &TransportLayer::getInfo},
+};
+
+inline constexpr std::tuple kUiExports{
+    plat::Export{"VelmoGetInfo", &UiLayer::getInfo},
+    plat::Export{"VelmoFilter", &UiLayer::filter},
+    plat::Export{"VelmoSetMode", &UiLayer::setMode},
+    plat::Export{"VelmoServiceRequest", &UiLayer::serviceRequest},
+    plat::Export{"VelmoIsForeground", &UiLayer::isForeground},
+    plat::Export{"VelmoInit", &UiLayer::init},
+    plat::Export{"VelmoSetAppHdl", &UiLayer::setAppHdl},
+    plat::Export{"VelmoCloseAppHdl", &UiLayer::closeAppHdl},
+    plat::Export{"VelmoTerm", &UiLayer::term},
+    plat::Export{"VelmoOutOfBand", &UiLayer::outOfBand},
+};
 
 }  // namespace motiond

@@ -1,21 +1,11 @@
 // motiond: the background driver server, one per user.
-//
-// The server itself is a library beside this program. A quiet stop (what the configuration
-// program and the uninstaller ask for) is done here without loading it: most of such a short
-// run's time went to loading the C++ runtime's and the suite's shared libraries, so this program
-// carries what it needs of both inside it.
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
+#include <exception>
 #include <optional>
-#include <string>
 
-#include "command_line.h"
-#include "plat/library.h"
 #include "plat/program_options.h"
-#include "plat/runtime_dir.h"
-#include "server_entry.h"
-#include "server_identity.h"
-#include "stop_server.h"
+#include "server.h"
 
 namespace {
 
@@ -43,34 +33,6 @@ icon and panels. One runs per user; a second one started while it runs ends.
 Settings, port map, runtime folder: see the environment variables in kinetra-driver(1).
 )";
 
-// The loader's own exit code for a program whose libraries cannot be loaded.
-constexpr int kExitNoServerLibrary = 127;
-
-// The exit code, or nullopt when the server must decide (an unusable runtime folder, which it
-// reports).
-std::optional<int> stop_quietly() {
-    if (plat::runtime_dir().empty()) return std::nullopt;
-    const plat::Window running = plat::find_window(motiond::kServerWindowClass);
-    if (running == plat::kNoWindow) return motiond::kExitNoServer;
-    return motiond::exit_code(motiond::stop_running_server(running));
-}
-
-int serve(int argc, char** argv) {
-    const std::string dir = plat::executable_dir();
-    const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + motiond::kServerLibrary;
-    std::string error;
-    // Never unloaded: the layers it loads, and their threads, run until the process ends.
-    static const plat::Library* server =
-        std::make_unique<plat::Library>(plat::Library::load(path, &error)).release();
-    const auto entry = server->function<MotiondServeFunction>(motiond::kServerEntry);
-    if (!entry) {
-        std::fprintf(stderr, "motiond: the server cannot be loaded: %s\n",
-                     error.empty() ? "no entry point" : error.c_str());
-        return kExitNoServerLibrary;
-    }
-    return entry(argc, argv);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,9 +40,14 @@ int main(int argc, char** argv) {
             argc, argv,
             {.name = "motiond", .usage = kUsage, .options = kOptions, .ignore_case = true}))
         return *answered;
-    const motiond::Options options =
-        motiond::parse_command_line(motiond::join_command_line(argc, argv));
-    if (options.quiet && options.shutdown)
-        if (std::optional<int> code = stop_quietly()) return *code;
-    return serve(argc, argv);
+    try {
+        // Lives as long as the process: the layers' threads may still run while it ends.
+        static motiond::Server* server = new motiond::Server;
+        return server->run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "motiond: stopped by an unexpected error: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "motiond: stopped by an unexpected error\n");
+    }
+    return EXIT_FAILURE;
 }

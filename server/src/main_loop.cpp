@@ -24,221 +24,124 @@ namespace {
 constexpr int kIdleTimeoutMs = 2000;
 constexpr int kZeroPeriodRepair = 50;
 constexpr int kMaxWaitFailures = 10;
-constexpr std::chrono::milliseconds kFirstReopenDelay{1000};
-constexpr std::chrono::milliseconds kLastReopenDelay{30000};
 constexpr std::chrono::seconds kWindowCheckPeriod{2};
-
-struct LoopState {
-    KntEvent event{};  // the device pass's record, reused for every parse
-    KntEvent held{};   // the latest motion while the rate limiter is on
-    KntEvent tick{};
-    bool zeroSent = false;
-    int waitFailures = 0;
-    bool firstPass = true;
-    std::chrono::steady_clock::time_point lastWake{};
-    int timeLeftMs = 0;
-    plat::Handle signals = plat::kNoHandle;
-    bool deviceLost = false;  // looked for again at nextReopen
-    std::chrono::steady_clock::time_point nextReopen{};
-    std::chrono::milliseconds reopenDelay{};
-    std::chrono::steady_clock::time_point nextWindowCheck{};
-    bool windowMissing = false;
-};
-
-LoopState& loop() {
-    static LoopState state;
-    return state;
-}
-
-bool rate_limited(std::int32_t eventsPerSecond) {
-    return eventsPerSecond >= 1 && eventsPerSecond <= 999;
-}
 
 bool is_motion_type(std::int32_t type) {
     return type == MX_MOTION_EVENT || type == MX_COMBO_EVENT || type == MX_ZERO_EVENT;
 }
 
-bool all_axes_zero(const KntEvent& e) {
-    return e.tx == 0 && e.ty == 0 && e.tz == 0 && e.rx == 0 && e.ry == 0 && e.rz == 0;
-}
+constexpr std::string_view kDeviceLostLine =
+    "UdCtl: Device connection lost, no longer waiting on the device.\n";
+
+}  // namespace
 
 // Filters an event and hands it to dispatch; `repairedPeriod` replaces a period below 1.
-void filter_and_dispatch(KntEvent& event, std::int32_t repairedPeriod) {
-    Server& s = server();
-    if (s.uiLoaded && s.ui.filter(&event) == UD_SKIP_EVENT) return;
+void Server::filter_and_dispatch(KntEvent& event, std::int32_t repairedPeriod) {
+    if (uiLoaded_ && ui_.filter(&event) == UD_SKIP_EVENT) return;
     if (is_motion_type(event.type) && event.period < 1) {
-        s.log.write("UdCtl: Event from UI filtering has zero period:\n");
-        log_event(s.log, &event);
+        log_.write("UdCtl: Event from UI filtering has zero period:\n");
+        log_event(log_, &event);
         event.period = repairedPeriod;
     }
     dispatch_event(&event);
 }
 
-constexpr std::string_view kDeviceLostLine =
-    "UdCtl: Device connection lost, no longer waiting on the device.\n";
-
 // The device stopped answering: stop waiting on it, saying why once. A lost device (its
 // port hung up or went away) is looked for again; a layer that failed is not.
-void forget_device_handle(std::string_view why = kDeviceLostLine, bool look_again = true) {
-    Server& s = server();
-    LoopState& l = loop();
-    if (s.deviceHandleCount == 0) return;
-    s.log.write(why);
-    for (std::size_t i = 1; i < s.waitHandleCount; ++i) s.waitHandles[i - 1] = s.waitHandles[i];
-    --s.waitHandleCount;
-    s.deviceHandleCount = 0;
-    if (!look_again || !s.device.open) return;
-    if (s.device.close) s.device.close();  // gives the hung-up port back
-    l.deviceLost = true;
-    l.reopenDelay = kFirstReopenDelay;
-    l.nextReopen = std::chrono::steady_clock::now() + l.reopenDelay;
+void Server::forget_device_handle(std::string_view why, bool lookAgain) {
+    if (deviceHandleCount_ == 0) return;
+    log_.write(why);
+    for (std::size_t i = 1; i < waitHandleCount_; ++i) waitHandles_[i - 1] = waitHandles_[i];
+    --waitHandleCount_;
+    deviceHandleCount_ = 0;
+    if (!lookAgain || !device_.open) return;
+    if (device_.close) device_.close();  // gives the hung-up port back
+    reconnect_.lost(std::chrono::steady_clock::now());
 }
 
 // A lost device plugged back in (its port there again, or answering again) is opened and
-// identified by the layer, and waited on again without a restart. While the port is missing
-// it is looked for every kFirstReopenDelay; a port that is there but does not answer is asked
-// again less and less often, since the layer's identification waits for the answer.
-void look_for_lost_device() {
-    Server& s = server();
-    LoopState& l = loop();
+// identified by the layer, and waited on again without a restart.
+void Server::look_for_lost_device() {
     const auto now = std::chrono::steady_clock::now();
-    if (!l.deviceLost || now < l.nextReopen) return;
+    if (!reconnect_.due(now)) return;
     UdDeviceInfo info{};
-    std::memcpy(info.portName, s.deviceInfo.portName, sizeof info.portName);
+    std::memcpy(info.portName, deviceInfo_.portName, sizeof info.portName);
     const std::string_view port(info.portName, strnlen(info.portName, sizeof info.portName));
     if (!plat::serial_port_present(port)) {
-        l.reopenDelay = kFirstReopenDelay;
-        l.nextReopen = now + l.reopenDelay;
+        reconnect_.port_missing(now);
         return;
     }
-    if (s.device.open(&info) != UD_OK || info.waitHandle == plat::kNoHandle) {
-        if (s.device.close) s.device.close();
-        l.reopenDelay = std::min(l.reopenDelay * 2, kLastReopenDelay);
-        l.nextReopen = std::chrono::steady_clock::now() + l.reopenDelay;
+    if (device_.open(&info) != UD_OK || info.waitHandle == plat::kNoHandle) {
+        if (device_.close) device_.close();
+        reconnect_.open_failed(std::chrono::steady_clock::now());
         return;
     }
     info.deviceName[sizeof info.deviceName - 1] = '\0';
     info.portName[sizeof info.portName - 1] = '\0';
     info.firmware[sizeof info.firmware - 1] = '\0';
-    s.deviceInfo = info;
-    for (std::size_t i = s.waitHandleCount; i > 0; --i) s.waitHandles[i] = s.waitHandles[i - 1];
-    s.waitHandles[0] = info.waitHandle;
-    ++s.waitHandleCount;
-    s.deviceHandleCount = 1;
-    l.deviceLost = false;
-    s.log.writef("UdCtl: Device %s (%d) on %s is back, waiting on it again.\n",
-                 s.device_type_name(info.deviceType).c_str(), info.deviceType, info.portName);
+    deviceInfo_ = info;
+    for (std::size_t i = waitHandleCount_; i > 0; --i) waitHandles_[i] = waitHandles_[i - 1];
+    waitHandles_[0] = info.waitHandle;
+    ++waitHandleCount_;
+    deviceHandleCount_ = 1;
+    reconnect_.found();
+    log_.writef("UdCtl: Device %s (%d) on %s is back, waiting on it again.\n",
+                device_type_name(info.deviceType).c_str(), info.deviceType, info.portName);
     arm_device_wait();
 }
 
-// The wait's timeout, shortened so that a lost device is looked for on time (with the rate
-// limiter on, the ticks wake the loop often enough).
-int wait_timeout(int timeout) {
-    LoopState& l = loop();
-    if (!l.deviceLost) return timeout;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(l.nextReopen -
-                                                                   std::chrono::steady_clock::now())
-                          .count();
-    return static_cast<int>(std::clamp<long long>(left, 0, timeout));
-}
-
-// A layer that fails its parse (UD_ERROR, UD_INTERNAL_ERROR or a code the contract does not
-// give a parse) would fail it again on every call: it counts as a lost device.
-void forget_failed_device(std::int32_t result) {
-    const std::string line = "UdCtl: Device layer failed to parse (status " +
-                             std::to_string(result) + "), no longer waiting on the device.\n";
-    forget_device_handle(line, false);
-}
-
-void device_pass() {
-    Server& s = server();
-    LoopState& l = loop();
-    if (!s.device.parse) return;
+void Server::device_pass() {
+    if (!device_.parse) return;
     for (;;) {
-        std::int32_t result = s.device.parse(&l.event);
+        std::int32_t result = device_.parse(&event_);
         if (result == UD_OK) return;
         if (result == UD_NOT_OPEN) {
-            forget_device_handle();
+            forget_device_handle(kDeviceLostLine);
             return;
         }
         if (result == UD_SKIP_EVENT || result == UD_NOT_EVENT) continue;
         if (result != UD_IS_EVENT) {
-            forget_failed_device(result);
+            // A layer that fails its parse (UD_ERROR, UD_INTERNAL_ERROR or a code the contract
+            // does not give a parse) would fail it again on every call.
+            forget_device_handle("UdCtl: Device layer failed to parse (status " +
+                                     std::to_string(result) +
+                                     "), no longer waiting on the device.\n",
+                                 false);
             return;
         }
-        KntEvent& event = l.event;
-        if (is_motion_type(event.type) && event.period < 1) {
-            s.log.write("UdCtl: Motion event from Dev layer has a zero period:\n");
-            log_event(s.log, &event);
-            event.period = kZeroPeriodRepair;
+        if (is_motion_type(event_.type) && event_.period < 1) {
+            log_.write("UdCtl: Motion event from Dev layer has a zero period:\n");
+            log_event(log_, &event_);
+            event_.period = kZeroPeriodRepair;
         }
-        if (rate_limited(s.eventsPerSecond)) {
-            if (event.type == MX_MOTION_EVENT || event.type == MX_COMBO_EVENT) {
-                if (!all_axes_zero(event)) l.zeroSent = false;
-                l.held = event;
-                if (all_axes_zero(event)) l.held.type = MX_ZERO_EVENT;
-                continue;
-            }
-            if (event.type == MX_ZERO_EVENT) {
-                l.held = event;
-                continue;
-            }
-        }
-        filter_and_dispatch(event, kZeroPeriodRepair);
+        if (RateLimiter::enabled(eventsPerSecond_) && limiter_.hold(event_)) continue;
+        filter_and_dispatch(event_, kZeroPeriodRepair);
     }
 }
 
-// A held axis rescaled to the tick; a short period and a long tick saturate instead of
-// overflowing the 32-bit field.
-std::int32_t scale_axis(std::int32_t value, double factor) {
-    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
-    constexpr double kMin = std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(std::clamp(value * factor, kMin, kMax));
+void Server::issue_tick(int tickMs) {
+    const KntEvent* tick = limiter_.tick(tickMs);
+    if (!tick) return;
+    KntEvent event = *tick;
+    filter_and_dispatch(event, tickMs);
 }
 
-void issue_tick(int tickMs) {
-    LoopState& l = loop();
-    KntEvent& tick = l.tick;
-    if (l.held.type == MX_ZERO_EVENT) {
-        if (l.zeroSent) return;
-        tick = l.held;
-        tick.period = tickMs;
-        l.zeroSent = true;
-    } else {
-        // Nothing has been held yet: there is no motion to repeat.
-        if (l.held.type == 0 || l.held.period < 1) return;
-        tick = l.held;
-        tick.type = MX_MOTION_EVENT;
-        tick.period = tickMs;
-        const double factor = static_cast<double>(tickMs) / l.held.period;
-        tick.tx = scale_axis(l.held.tx, factor);
-        tick.ty = scale_axis(l.held.ty, factor);
-        tick.tz = scale_axis(l.held.tz, factor);
-        tick.rx = scale_axis(l.held.rx, factor);
-        tick.ry = scale_axis(l.held.ry, factor);
-        tick.rz = scale_axis(l.held.rz, factor);
-    }
-    filter_and_dispatch(tick, tickMs);
-}
-
-void pump_messages() {
-    Server& s = server();
+void Server::pump_messages() {
     plat::Message message;
     while (plat::peek_message(message)) {
         if (message.message == plat::msg::quit && message.window == plat::kNoWindow) {
-            server_window_proc(message);
+            window_proc(message);
             continue;
         }
-        if (s.uiLoaded && s.ui.serviceRequest(&message) == UD_SKIP_EVENT) continue;
+        if (uiLoaded_ && ui_.serviceRequest(&message) == UD_SKIP_EVENT) continue;
         plat::translate_message(message);
         plat::dispatch_message(message);
     }
 }
 
-void shut_down_from_window(const char* line) {
-    Server& s = server();
-    s.log.write(line);
-    s.quit = true;
+void Server::shut_down_from_window(const std::string& line) {
+    log_.write(line);
+    quit_ = true;
     terminate_ui_layer();
 }
 
@@ -246,17 +149,15 @@ void shut_down_from_window(const char* line) {
 // window with it: applications can no longer find the server and a second one could start.
 // Seen twice in a row (a passing failure to read the folder is no reason to stop), the server
 // shuts down in order instead of running on unreachable.
-void check_own_window() {
-    Server& s = server();
-    LoopState& l = loop();
+void Server::check_own_window() {
     const auto now = std::chrono::steady_clock::now();
-    if (now < l.nextWindowCheck) return;
-    l.nextWindowCheck = now + kWindowCheckPeriod;
-    if (plat::find_window(kServerWindowClass) == s.window) {
-        l.windowMissing = false;
+    if (now < nextWindowCheck_) return;
+    nextWindowCheck_ = now + kWindowCheckPeriod;
+    if (plat::find_window(kServerWindowClass) == window_) {
+        windowMissing_ = false;
         return;
     }
-    if (!std::exchange(l.windowMissing, true)) return;
+    if (!std::exchange(windowMissing_, true)) return;
     std::fprintf(stderr,
                  "motiond: the runtime folder was emptied or taken over while the driver ran; "
                  "it shuts down (start it again)\n");
@@ -266,36 +167,32 @@ void check_own_window() {
 
 // A termination signal takes the same way out as the shutdown message: the loop ends and the
 // layers are terminated in order, which gives the port back with its settings.
-void shut_down_on_signal() {
+void Server::shut_down_on_signal() {
     const std::string_view name = plat::take_termination_signal();
     if (name.empty()) return;
-    shut_down_from_window(("UdCtl: Received " + std::string(name) + ", shutting down.\n").c_str());
+    shut_down_from_window("UdCtl: Received " + std::string(name) + ", shutting down.\n");
 }
 
-}  // namespace
-
-void arm_device_wait() {
-    Server& s = server();
-    if (s.deviceInfo.commHandle == 0 || s.deviceHandleCount == 0) return;
+void Server::arm_device_wait() {
+    if (deviceInfo_.commHandle == 0 || deviceHandleCount_ == 0) return;
     for (;;) {
-        switch (plat::serial_arm(s.deviceInfo.commHandle)) {
+        switch (plat::serial_arm(deviceInfo_.commHandle)) {
             case plat::SerialArm::completed:
                 device_pass();
-                if (s.deviceHandleCount == 0) return;
+                if (deviceHandleCount_ == 0) return;
                 continue;
             case plat::SerialArm::pending:
                 return;
             case plat::SerialArm::lost:
                 device_pass();  // lets the layer notice and report the loss itself
-                forget_device_handle();
+                forget_device_handle(kDeviceLostLine);
                 return;
         }
     }
 }
 
-plat::LResult server_window_proc(const plat::Message& message) {
-    Server& s = server();
-    if (s.shutdownMessage != 0 && message.message == s.shutdownMessage) {
+plat::LResult Server::window_proc(const plat::Message& message) {
+    if (shutdownMessage_ != 0 && message.message == shutdownMessage_) {
         shut_down_from_window("UdCtl: Shutdown message received, shutting down.\n");
         return 0;
     }
@@ -321,84 +218,68 @@ plat::LResult server_window_proc(const plat::Message& message) {
     return plat::default_window_proc(message);
 }
 
-void run_main_loop() {
-    Server& s = server();
-    LoopState& l = loop();
-    l.signals = plat::termination_signal_handle();
-    while (!s.quit) {
-        const bool limited = rate_limited(s.eventsPerSecond);
-        const int tickMs = limited ? 1000 / s.eventsPerSecond : 0;
+void Server::run_main_loop() {
+    signals_ = plat::termination_signal_handle();
+    while (!quit_) {
+        const bool limited = RateLimiter::enabled(eventsPerSecond_);
+        const int tickMs = limited ? 1000 / eventsPerSecond_ : 0;
         int timeout = kIdleTimeoutMs;
         bool tickNow = false;
         if (limited) {
-            auto now = std::chrono::steady_clock::now();
-            if (l.firstPass) {
-                l.timeLeftMs = tickMs;
-                l.firstPass = false;
-            } else {
-                l.timeLeftMs -= static_cast<int>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(now - l.lastWake)
-                        .count());
-            }
-            l.lastWake = now;
-            if (l.timeLeftMs <= 0) {
-                l.timeLeftMs = tickMs;
-                tickNow = true;
-            }
-
-            timeout = l.timeLeftMs;
+            timeout = limiter_.wait_ms(eventsPerSecond_, std::chrono::steady_clock::now());
+            tickNow = timeout == 0;
         } else {
-            l.firstPass = true;
+            limiter_.stopped();
+            // With the rate limiter on, the ticks wake the loop often enough.
+            timeout = reconnect_.wait_ms(timeout, std::chrono::steady_clock::now());
         }
 
         // The layers' handles, then the termination signals' (SIGTERM, SIGINT, SIGHUP).
         std::array<plat::Handle, kMaxWaitHandles + 1> handles{};
-        std::copy_n(s.waitHandles.begin(), s.waitHandleCount, handles.begin());
-        std::size_t handleCount = s.waitHandleCount;
-        if (l.signals != plat::kNoHandle) handles[handleCount++] = l.signals;
+        std::copy_n(waitHandles_.begin(), waitHandleCount_, handles.begin());
+        std::size_t handleCount = waitHandleCount_;
+        if (signals_ != plat::kNoHandle) handles[handleCount++] = signals_;
         plat::WaitResult woke{plat::WaitStatus::timeout, 0};
         if (!tickNow)
-            woke = plat::wait_for_handles(std::span(handles.data(), handleCount),
-                                          limited ? timeout : wait_timeout(timeout), true);
+            woke = plat::wait_for_handles(std::span(handles.data(), handleCount), timeout, true);
         // One arbitration per wake-up: the events it brings go where it chose.
-        arbitrate_wake();
+        arbiter_.begin_wake();
         switch (woke.status) {
             case plat::WaitStatus::timeout:
                 if (limited) {
                     issue_tick(tickMs);
-                    l.timeLeftMs = tickMs;
-                    l.lastWake = std::chrono::steady_clock::now();
+                    limiter_.ticked(eventsPerSecond_, std::chrono::steady_clock::now());
                 }
                 break;
             case plat::WaitStatus::signaled:
-                if (woke.index == s.waitHandleCount) {
+                if (woke.index == waitHandleCount_) {
                     shut_down_on_signal();
-                } else if (woke.index < s.deviceHandleCount) {
+                } else if (woke.index < deviceHandleCount_) {
                     device_pass();
                     arm_device_wait();
                 } else {
-                    std::size_t k = woke.index - s.deviceHandleCount;
-                    if (k < s.transportHandleCount)
-                        s.transports[s.transportOfHandle[k]].serviceRequest();
+                    std::size_t k = woke.index - deviceHandleCount_;
+                    if (k < transportHandleCount_)
+                        transports_[transportOfHandle_[k]].serviceRequest();
                 }
                 break;
             case plat::WaitStatus::failed:
-                if (++l.waitFailures <= kMaxWaitFailures) {
-                    s.log.writef("UdCtl: Wait error %d\n", plat::last_error());
+                if (++waitFailures_ <= kMaxWaitFailures) {
+                    log_.writef("UdCtl: Wait error %d\n", plat::last_error());
                 } else {
-                    s.log.write("UdClt: Too many wait errors, shutting down.\n");
-                    s.quit = true;
+                    log_.write("UdClt: Too many wait errors, shutting down.\n");
+                    quit_ = true;
                 }
                 break;
             case plat::WaitStatus::message:
                 // Requests that send events may arrive while the messages are pumped, after
                 // this wake-up's arbitration and after the window in front changed: each of
                 // their events arbitrates for itself.
-                end_wake();
+                arbiter_.end_wake();
                 pump_messages();
                 break;
         }
-        end_wake();
+        arbiter_.end_wake();
         look_for_lost_device();
         check_own_window();
     }

@@ -29,32 +29,32 @@ std::tm local_now() {
     return parts;
 }
 
+}  // namespace
+
 // Loads the locale's resource library and the caption from it; the locale chosen.
-knt::SuiteLocale load_resources() {
-    Server& s = server();
+knt::SuiteLocale Server::load_resources() {
     knt::SuiteLocale locale = knt::suite_locale();
-    s.resources = knt::LocaleResources(s.directory, locale.tag).library(kResourceProgram);
-    s.caption = s.text(56).value_or("motiond");
+    resources_ = knt::LocaleResources(directory_, locale.tag).library(kResourceProgram);
+    caption_ = text(56).value_or("motiond");
     return locale;
 }
 
 // Stops the server whose window was found; the exit code of this invocation.
-int stop_server(plat::Window running) {
+int Server::stop_server(plat::Window running) {
     const StopResult result = stop_running_server(running);
-    server().show_text(result == StopResult::stopped ? 1 : 7);
+    show_text(result == StopResult::stopped ? 1 : 7);
     return exit_code(result);
 }
 
 // Windows, locks and name tables live in the runtime folder; one that belongs to another user
 // (a folder planted in /tmp) or is open to others cannot be used. Say why and what to do.
-int check_runtime_folder() {
-    Server& s = server();
+int Server::check_runtime_folder() {
     std::string why;
     if (!plat::runtime_dir(&why).empty()) return kExitOk;
-    s.log.writef("UdCtl: Cannot use the runtime folder: %s\n", why.c_str());
-    if (!s.options.quiet)
+    log_.writef("UdCtl: Cannot use the runtime folder: %s\n", why.c_str());
+    if (!options_.quiet)
         plat::message_box(plat::MsgBox{
-            s.caption,
+            caption_,
             "The Kinetra driver cannot start: its runtime folder cannot be used (" + why +
                 ").\n\nThe folder must belong to you and be closed to other users (mode 0700). "
                 "Remove it or have its owner or an administrator remove it, or set "
@@ -63,9 +63,8 @@ int check_runtime_folder() {
     return kExitNoWindow;
 }
 
-int shut_down() {
-    Server& s = server();
-    log_shutdown_banner(s.log, local_now());
+int Server::shut_down() {
+    log_shutdown_banner(log_, local_now());
     close_all_applications();
     terminate_ui_layer();
     terminate_transport_layers();
@@ -73,17 +72,10 @@ int shut_down() {
     unload_procnamer();
     if (plat::Window window = plat::find_window(kServerWindowClass); window != plat::kNoWindow)
         plat::destroy_window(window);
-    s.log.write("UdCtl: Termination successful.\n");
-    s.resources = knt::ResourceLibrary{};
-    s.log.write("UdCtl: Shutdown successful.\n");
+    log_.write("UdCtl: Termination successful.\n");
+    resources_ = knt::ResourceLibrary{};
+    log_.write("UdCtl: Shutdown successful.\n");
     return kExitOk;
-}
-
-}  // namespace
-
-Server& server() {
-    static Server* instance = new Server;  // lives as long as the process: layers keep pointers
-    return *instance;
 }
 
 std::string Server::device_type_name(std::int32_t type) const {
@@ -91,69 +83,65 @@ std::string Server::device_type_name(std::int32_t type) const {
 }
 
 void Server::show_text(int number, std::initializer_list<std::string_view> args) const {
-    if (options.quiet) return;
+    if (options_.quiet) return;
     std::string pattern = text(number).value_or("");
     std::string message = knt::format_text(pattern, args);
     plat::message_box(
-        plat::MsgBox{caption, message, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
+        plat::MsgBox{caption_, message, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
 }
 
-void terminate_ui_layer() {
-    Server& s = server();
-    if (s.uiLoaded) {
-        s.uiLoaded = false;
-        if (s.ui.term) s.ui.term();
+void Server::terminate_ui_layer() {
+    if (uiLoaded_) {
+        uiLoaded_ = false;
+        if (ui_.term) ui_.term();
     }
-    s.ui = UiLayer{};
-    s.log.write("UdCtl: UI layer termination completed.\n");
+    ui_ = UiLayer{};
+    log_.write("UdCtl: UI layer termination completed.\n");
 }
 
-void terminate_transport_layers() {
-    Server& s = server();
-    for (std::size_t i = 0; i < s.transportCount; ++i) {
-        if (s.transports[i].term) s.transports[i].term();
-        s.transports[i] = TransportLayer{};
+void Server::terminate_transport_layers() {
+    for (std::size_t i = 0; i < transportCount_; ++i) {
+        if (transports_[i].term) transports_[i].term();
+        transports_[i] = TransportLayer{};
     }
-    s.transportCount = 0;
-    s.waitHandleCount = s.deviceHandleCount;
-    s.transportHandleCount = 0;
-    s.log.write("UdCtl: Transport layer termination completed.\n");
+    transportCount_ = 0;
+    waitHandleCount_ = deviceHandleCount_;
+    transportHandleCount_ = 0;
+    log_.write("UdCtl: Transport layer termination completed.\n");
 }
 
-void terminate_device_layer() {
-    Server& s = server();
-    if (s.deviceLoaded) {
-        if (s.deviceInfo.deviceType != 0 && s.device.close) s.device.close();
-        if (s.device.term) s.device.term();
+void Server::terminate_device_layer() {
+    if (deviceLoaded_) {
+        if (deviceInfo_.deviceType != 0 && device_.close) device_.close();
+        if (device_.term) device_.term();
     }
-    s.device = DeviceLayer{};
-    s.deviceLoaded = false;
-    s.deviceInfo = UdDeviceInfo{};
-    s.waitHandleCount -= s.deviceHandleCount;
-    for (std::size_t i = 0; i < s.waitHandleCount; ++i)
-        s.waitHandles[i] = s.waitHandles[i + s.deviceHandleCount];
-    s.deviceHandleCount = 0;
-    s.log.write("UdCtl: Device layer termination completed.\n");
+    device_ = DeviceLayer{};
+    deviceLoaded_ = false;
+    deviceInfo_ = UdDeviceInfo{};
+    waitHandleCount_ -= deviceHandleCount_;
+    for (std::size_t i = 0; i < waitHandleCount_; ++i)
+        waitHandles_[i] = waitHandles_[i + deviceHandleCount_];
+    deviceHandleCount_ = 0;
+    log_.write("UdCtl: Device layer termination completed.\n");
 }
 
-int run_server(int argc, char** argv) {
-    Server& s = server();
+int Server::run(int argc, char** argv) {
     plat::raise_thread_priority();
-    s.commandLine = join_command_line(argc, argv);
-    s.commandLinePointer = s.commandLine.c_str();
-    s.options = parse_command_line(s.commandLine);
-    s.eventsPerSecond = s.options.eventsPerSecond;
+    commandLine_ = join_command_line(argc, argv);
+    commandLinePointer_ = commandLine_.c_str();
+    options_ = parse_command_line(commandLine_);
+    eventsPerSecond_ = options_.eventsPerSecond;
     const std::string directory = plat::executable_dir();
-    s.directory = directory.empty() ? std::string(".") : directory;
-    s.log.configure(s.directory, s.options.log);
+    directory_ = directory.empty() ? std::string(".") : directory;
+    log_.configure(directory_, options_.log);
 
     // A quiet run shows no text before it serves, so it loads the texts only once it goes on to
     // serve: a quiet "-shutdown" (what the configuration program and the uninstaller run) never
     // needs them.
     knt::SuiteLocale locale;
-    if (!s.options.quiet) {
+    if (!options_.quiet) {
         locale = load_resources();
-        if (!s.resources) {
+        if (!resources_) {
             plat::message_box(plat::MsgBox{"motiond", "Unable to load a resource DLL.",
                                            plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
             return kExitNoResources;
@@ -162,51 +150,52 @@ int run_server(int argc, char** argv) {
 
     if (int code = check_runtime_folder(); code != kExitOk) return code;
     if (plat::Window running = plat::find_window(kServerWindowClass); running != plat::kNoWindow) {
-        if (s.options.shutdown) return stop_server(running);
-        s.show_text(57);
+        if (options_.shutdown) return stop_server(running);
+        show_text(57);
         return kExitOk;
     }
-    if (s.options.shutdown) {
-        s.show_text(9);
+    if (options_.shutdown) {
+        show_text(9);
         return kExitNoServer;
     }
-    if (s.options.quiet) locale = load_resources();
+    if (options_.quiet) locale = load_resources();
 
-    log_startup_banner(s.log, local_now());
-    log_settings(s.log, s.options, [&s](int n) { return s.text(n); });
-    s.log.writef("UdCtl: Attempting to find '%s' locale in %s\n", locale.language_name.c_str(),
-                 locale.tag.c_str());
-    if (s.resources)
-        s.log.writef("UdCtl: Found resource DLL in %s\n", s.resources.path().c_str());
+    log_startup_banner(log_, local_now());
+    log_settings(log_, options_, [this](int n) { return text(n); });
+    log_.writef("UdCtl: Attempting to find '%s' locale in %s\n", locale.language_name.c_str(),
+                locale.tag.c_str());
+    if (resources_)
+        log_.writef("UdCtl: Found resource DLL in %s\n", resources_.path().c_str());
     else
-        s.log.write("UdCtl: Unable to find a resource DLL, continuing.\n");
+        log_.write("UdCtl: Unable to find a resource DLL, continuing.\n");
 
-    plat::register_window_class(kServerWindowClass, server_window_proc);
-    s.window = plat::create_window(kServerWindowClass, kWindowTitle);
-    if (s.window == plat::kNoWindow) {
-        s.show_text(8);
-        s.log.write("UdCtl: Could not create window.\n");
-        s.resources = knt::ResourceLibrary{};
+    plat::register_window_class(
+        kServerWindowClass, [this](const plat::Message& message) { return window_proc(message); });
+    window_ = plat::create_window(kServerWindowClass, kWindowTitle);
+    if (window_ == plat::kNoWindow) {
+        show_text(8);
+        log_.write("UdCtl: Could not create window.\n");
+        resources_ = knt::ResourceLibrary{};
         return kExitNoWindow;
     }
-    s.shutdownMessage = plat::register_message(kShutdownMessage);
-    if (s.shutdownMessage == 0) {
-        s.show_text(8);
-        s.log.write("UdCtl: Could not register window message.\n");
-        s.resources = knt::ResourceLibrary{};
+    shutdownMessage_ = plat::register_message(kShutdownMessage);
+    if (shutdownMessage_ == 0) {
+        show_text(8);
+        log_.write("UdCtl: Could not register window message.\n");
+        resources_ = knt::ResourceLibrary{};
         return kExitNoMessage;
     }
-    s.services = make_service_table();
+    services_ = make_service_table(*this);
     plat::termination_signal_handle();  // from here on a signal waits for the loop's shutdown
-    s.log.write("UdCtl: initialization successful.\n");
+    log_.write("UdCtl: initialization successful.\n");
 
     if (int code = load_device_layer(); code != kExitOk) return code;
     arm_device_wait();
     if (int code = load_transport_layers(); code != kExitOk) return code;
     if (int code = load_ui_layer(); code != kExitOk) return code;
-    s.log.writef("UdCtl: numWaitHdls: %d numTransHdls: %d numDevHdls: %d\n",
-                 static_cast<int>(s.waitHandleCount), static_cast<int>(s.transportHandleCount),
-                 static_cast<int>(s.deviceHandleCount));
+    log_.writef("UdCtl: numWaitHdls: %d numTransHdls: %d numDevHdls: %d\n",
+                static_cast<int>(waitHandleCount_), static_cast<int>(transportHandleCount_),
+                static_cast<int>(deviceHandleCount_));
     run_main_loop();
     return shut_down();
 }

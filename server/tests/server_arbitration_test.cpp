@@ -5,8 +5,8 @@
 
 #include <fstream>
 
+#include "knt_test/server_fixture.h"
 #include "plat/message.h"
-#include "server_fixture.h"
 
 // Last: Xlib's macros would clash with the test framework.
 #include <X11/Xlib.h>

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <functional>
 
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "devsim/runner.h"
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 
 namespace {
 

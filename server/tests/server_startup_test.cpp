@@ -10,7 +10,7 @@
 
 #include "knt_test/other_user.h"
 #include "knt_test/scoped_env.h"
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 
 namespace {
 
@@ -142,20 +142,17 @@ TEST_F(Startup, SecondServerLeavesTheFirstRunningAndShutdownStopsIt) {
                                               "device.so UdDevClose", "device.so UdDevTerm"}));
 }
 
-// A quiet stop (the configuration program's and the uninstaller's) is done by the program alone:
-// it works with the server library gone, which any other run needs.
-TEST_F(Startup, AQuietShutdownStopsTheServerWithoutTheServerLibrary) {
+// A quiet stop (the configuration program's and the uninstaller's) shows nothing.
+TEST_F(Startup, AQuietShutdownStopsTheServerSilently) {
     server.add_standard_layers();
     auto first = server.start({"-log"});
     ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized."));
-    std::filesystem::remove(server.dir() + "/motiond_server.so");
 
     EXPECT_EQ(server.run({"-quiet", "-shutdown"}), 0);
     EXPECT_EQ(first->wait(), 0);
     EXPECT_EQ(server.log_lines().back(), "UdCtl: Shutdown successful.");
     EXPECT_EQ(server.run({"-shutdown", "-quiet"}), 255);  // -1: none is running
     EXPECT_EQ(msgboxes(), "");
-    EXPECT_EQ(server.run({}), 127);  // as when the loader cannot start a program
 }
 
 // The start-up lines are compared byte for byte; the date line by pattern. No device layer is

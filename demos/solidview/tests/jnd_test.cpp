@@ -157,6 +157,22 @@ TEST(JndFiles, BrokenFilesAreRefusedNamingTheLine) {
     }
 }
 
+// Counts of zero read cleanly, but a blank window must not pass for a loaded model.
+TEST(JndFiles, NothingToDrawIsRefused) {
+    for (int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        CaptureDiagnostics log;
+        JndArrays a;
+        ASSERT_EQ(Parse(version, version == 1 ? "0 0 0" : "0 0 0 0", a), 1);
+        EXPECT_FALSE(BuildJndScene(version, a));
+        EXPECT_NE(
+            log.text().find(version == 1 ? "jndv1.c: ReadJndv1, The file holds nothing to draw.\n"
+                                         : "jndv2.c: ReadJndv2, The file holds nothing to draw.\n"),
+            std::string::npos)
+            << log.text();
+    }
+}
+
 TEST(JndFiles, ReadersByPath) {
     CaptureDiagnostics log;
     EXPECT_FALSE(ReadJndv1("/nonexistent/a.dat"));

@@ -54,6 +54,25 @@ TEST_F(Scenetool, NamesTheLineWhereABadFileStops) {
     EXPECT_NE(tool.stderr_text().find("no scene could be read"), std::string::npos);
 }
 
+// A drawing that needs more memory than the process may have is refused with a message; the
+// reader neither aborts nor leaves a partial scene.
+TEST_F(Scenetool, RefusesADrawingTooBigForItsMemory) {
+    std::string faces = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 1200000; ++i) faces += "0\n3DFACE\n";  // each ~250 bytes once read
+    const std::string path = Write("big.dxf", faces + "0\nENDSEC\n0\nEOF\n");
+    knt_test::Process tool("/bin/sh", {"-c", "ulimit -v 65536 && exec \"$0\" \"$1\"", tool_, path});
+    ASSERT_EQ(tool.wait(), 1) << tool.stdout_text() << tool.stderr_text();
+    EXPECT_NE(tool.stdout_text().find("dxf.c: ReadDxf, Not enough memory to read"),
+              std::string::npos)
+        << tool.stdout_text();
+}
+
+TEST_F(Scenetool, RefusesAModelWithNothingToDraw) {
+    knt_test::Process tool(tool_, {Write("empty.dat", "0 0 0 0\n")});
+    ASSERT_EQ(tool.wait(), 1) << tool.stdout_text();
+    EXPECT_NE(tool.stdout_text().find("holds nothing to draw"), std::string::npos);
+}
+
 TEST_F(Scenetool, ReadsStandardInputAndChecksItsArguments) {
     const std::string path = Write("tri.txt", "3 3 1\n0 0 0 1 0 0 0 1 0\n0 1 1 2 2 0\n2 3 0 1 2\n");
     knt_test::Process tool("/bin/sh", {"-c", "\"$0\" -jndv1 - < \"$1\"", tool_, path});

@@ -8,8 +8,8 @@
 
 #include "devsim/runner.h"
 #include "knt_test/scoped_env.h"
+#include "knt_test/server_fixture.h"
 #include "knt_test/xvfb.h"
-#include "server_fixture.h"
 
 // Last: Xlib's macros would clash with the test framework.
 #include <X11/Xatom.h>

@@ -11,7 +11,7 @@
 #include "channel.h"
 #include "devsim/runner.h"
 #include "knt/mapxport_protocol.h"
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 
 namespace mapxport_test {
 

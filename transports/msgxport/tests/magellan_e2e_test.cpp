@@ -9,8 +9,8 @@
 #include "devsim/runner.h"
 #include "knt/layers.h"
 #include "knt_test/scoped_env.h"
+#include "knt_test/server_fixture.h"
 #include "plat/library.h"
-#include "server_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "devsim/runner.h"
+#include "knt_test/server_fixture.h"
 #include "plat/message.h"
-#include "server_fixture.h"
 #include "velx/protocol.h"
 
 // Last: Xlib's macros would clash with the test framework.

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "devsim/runner.h"
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 
 namespace {
 

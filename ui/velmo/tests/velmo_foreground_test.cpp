@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 
 // Last: Xlib's macros would clash with the test framework.
 #include <X11/Xlib.h>

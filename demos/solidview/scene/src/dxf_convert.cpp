@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <unordered_map>
 
 #include "dxf_records.h"
@@ -266,23 +267,7 @@ bool Converter::FillLayer(GrEntity& out, const std::vector<std::uint32_t>& membe
     return true;
 }
 
-}  // namespace
-
-GrScenePtr ReadDxf(TextInput& input, const std::string& name, std::int32_t invertNormals,
-                   std::int32_t smoothNormals, std::int32_t reverseOrder) {
-    Drawing d;
-    const ParseOutcome parsed = ParseDxf(input, d);
-    if (parsed.result == ParseResult::Failed ||
-        (parsed.result == ParseResult::Stopped && d.entities.empty())) {
-        Diagnostic("dxf.c: ReadDxf, Unable to parse file '%s'\n", name.c_str());
-        return nullptr;
-    }
-    if (parsed.result == ParseResult::Stopped)
-        Diagnostic(
-            "dxf.c: ReadDxf, Reading of '%s' stopped at line %d; showing the %zu entities "
-            "read before it.\n",
-            name.c_str(), parsed.stopLine, d.entities.size());
-
+GrScenePtr Convert(Drawing& d, const std::string& name, Options options) {
     // Each entity joins the first layer of its name, else the default layer at the end.
     d.layers.push_back(Layer{});
     const auto default_layer = static_cast<std::uint32_t>(d.layers.size() - 1);
@@ -309,7 +294,7 @@ GrScenePtr ReadDxf(TextInput& input, const std::string& name, std::int32_t inver
     for (int c = 0; c < 257; ++c)
         GrSetPlainMaterial(scene->materials[static_cast<std::size_t>(c)],
                            DxfColorTable()[static_cast<std::size_t>(c)]);
-    Converter converter(d, Options{invertNormals == 1, smoothNormals == 1, reverseOrder == 1});
+    Converter converter(d, options);
     std::size_t next = 0;
     for (std::size_t k = 0; k < d.layers.size(); ++k) {
         if (members[k].empty()) continue;
@@ -322,7 +307,33 @@ GrScenePtr ReadDxf(TextInput& input, const std::string& name, std::int32_t inver
     }
     Diagnostic("dxf.c: ReadDxf, %d entities, %" PRId64 " primitives, %" PRId64 " points\n", used,
                converter.primitives, converter.points);
+    if (converter.points == 0) {
+        // Empty placeholders alone would show a blank window as if something had been read.
+        Diagnostic("dxf.c: ReadDxf, '%s' holds nothing to draw.\n", name.c_str());
+        GrFreeScene(scene);
+    }
     return scene;
+}
+
+}  // namespace
+
+GrScenePtr ReadDxf(TextInput& input, const std::string& name, std::int32_t invertNormals,
+                   std::int32_t smoothNormals, std::int32_t reverseOrder) {
+    try {
+        Drawing d;
+        // A drawing that stops early is refused whole: half of it must not pass for all of it.
+        if (ParseDxf(input, d) != ParseResult::Complete) {
+            Diagnostic("dxf.c: ReadDxf, Unable to parse file '%s'\n", name.c_str());
+            return nullptr;
+        }
+        return Convert(d, name, Options{invertNormals == 1, smoothNormals == 1, reverseOrder == 1});
+    } catch (const std::bad_alloc&) {
+        // Everything the reader held is released by now, so the message can be written.
+        Diagnostic("dxf.c: ReadDxf, Not enough memory to read '%s' (stopped at line %d).\n",
+                   name.c_str(), input.line());
+        Diagnostic("dxf.c: ReadDxf, Unable to parse file '%s'\n", name.c_str());
+        return nullptr;
+    }
 }
 
 GrScenePtr ReadDxf(const std::string& path, std::int32_t invertNormals, std::int32_t smoothNormals,

@@ -116,7 +116,7 @@ class Parser {
         nameIds_.emplace(d_.names.back(), kUnknownName);
     }
 
-    ParseOutcome Parse();
+    ParseResult Parse();
 
   private:
     bool ReadGroup();
@@ -127,7 +127,6 @@ class Parser {
     Flow ReadEntities();
     Flow ReadPolyline(std::size_t entity);
     std::uint32_t NameId(std::string_view name);
-    void DropEntitiesFrom(std::size_t entity);
 
     TextInput& in_;
     Drawing& d_;
@@ -229,18 +228,6 @@ std::uint32_t Parser::NameId(std::string_view name) {
     return lastNameId_;
 }
 
-void Parser::DropEntitiesFrom(std::size_t entity) {
-    if (entity >= d_.entities.size()) return;
-    const Entity& first = d_.entities[entity];
-    if (first.kind == POLYLINE) {
-        const Polyline& pl = d_.polylines[first.polyline];
-        d_.vertices.shrink(pl.vertexBegin);
-        d_.faces.shrink(pl.faceBegin);
-        d_.polylines.resize(first.polyline);
-    }
-    d_.entities.shrink(entity);
-}
-
 // Skips groups up to the code-0 marker `endMarker`; ENDSEC and EOF also end the skip.
 Flow Parser::SkipTo(std::string_view endMarker, const char* failure) {
     for (;;) {
@@ -337,7 +324,6 @@ Flow Parser::ReadPolyline(std::size_t entity) {
     for (;;) {
         if (!ReadGroup()) {
             Diagnostic("dxf.c: ReadPolyline, Could not read next group.\n");
-            DropEntitiesFrom(entity);
             return Flow::Stop;
         }
         if (g_.code == 0 && g_.kind == DXF_TEXT) {
@@ -383,16 +369,13 @@ Flow Parser::ReadPolyline(std::size_t entity) {
 Flow Parser::ReadEntities() {
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::size_t current = kNone;
-    bool open = false;  // the current entity has not yet been closed by the next code 0
     for (;;) {
         if (!ReadGroup()) {
             Diagnostic("dxf.c: ReadEntities, Could not read next group.\n");
-            if (open) DropEntitiesFrom(current);
             return Flow::Stop;
         }
         if (g_.code == 0 && g_.kind == DXF_TEXT) {
             current = kNone;
-            open = false;
             const std::string_view name = g_.text;
             if (name == "ENDSEC") return Flow::Ok;
             if (name == "EOF") return Flow::FileEnd;
@@ -413,7 +396,6 @@ Flow Parser::ReadEntities() {
             Entity& e = d_.entities.emplace_back();
             e.kind = kind;
             current = d_.entities.size() - 1;
-            open = true;
             if (kind != POLYLINE) continue;
             e.polyline = static_cast<std::uint32_t>(d_.polylines.size());
             Polyline& pl = d_.polylines.emplace_back();
@@ -426,8 +408,7 @@ Flow Parser::ReadEntities() {
             }
             if (flow == Flow::SectionEnd) return Flow::Ok;
             if (flow == Flow::FileEnd) return flow;
-            open = false;  // the polyline stays current for the groups of its SEQEND
-            continue;
+            continue;  // the polyline stays current for the groups of its SEQEND
         }
         if (current == kNone) continue;
         Entity& e = d_.entities[current];
@@ -447,18 +428,18 @@ Flow Parser::ReadEntities() {
     }
 }
 
-ParseOutcome Parser::Parse() {
+ParseResult Parser::Parse() {
     bool in_section = false;
     bool expect_name = false;
     for (;;) {
         if (!ReadGroup()) {
             Diagnostic("dxf.c: ParseDxf, Could not read next group.\n");
-            return {ParseResult::Stopped, in_.line()};
+            return ParseResult::Stopped;
         }
         if (g_.kind != DXF_TEXT) continue;
         if (!in_section) {
             if (g_.Marker("SECTION")) in_section = expect_name = true;
-            if (g_.Marker("EOF")) return {ParseResult::Complete, in_.line()};
+            if (g_.Marker("EOF")) return ParseResult::Complete;
             continue;
         }
         if (expect_name && g_.code == 2) {
@@ -486,21 +467,21 @@ ParseOutcome Parser::Parse() {
             }
             if (flow == Flow::Stop) {
                 Diagnostic("%s", failure);
-                return {ParseResult::Stopped, in_.line()};
+                return ParseResult::Stopped;
             }
-            if (flow == Flow::FileEnd) return {ParseResult::Complete, in_.line()};
+            if (flow == Flow::FileEnd) return ParseResult::Complete;
             in_section = false;
             continue;
         }
         expect_name = false;
         if (g_.Marker("ENDSEC")) in_section = false;
-        if (g_.Marker("EOF")) return {ParseResult::Complete, in_.line()};
+        if (g_.Marker("EOF")) return ParseResult::Complete;
     }
 }
 
 }  // namespace
 
-ParseOutcome ParseDxf(TextInput& input, Drawing& drawing) {
+ParseResult ParseDxf(TextInput& input, Drawing& drawing) {
     return Parser(input, drawing).Parse();
 }
 

@@ -91,15 +91,9 @@ struct Drawing {
 
 enum class ParseResult {
     Complete,  // read to the EOF group
-    Stopped,   // ended early; what was completed before `stopLine` is kept
-    Failed,    // could not be opened
+    Stopped,   // ended early; nothing of it is used
 };
 
-struct ParseOutcome {
-    ParseResult result = ParseResult::Failed;
-    int stopLine = 0;
-};
-
-ParseOutcome ParseDxf(TextInput& input, Drawing& drawing);
+ParseResult ParseDxf(TextInput& input, Drawing& drawing);
 
 }  // namespace solidview::dxf

@@ -97,6 +97,12 @@ GrScenePtr BuildJndScene(int version, const JndArrays& a) {
     else
         Diagnostic("jndv2.c: ReadJndv2, %d entities, %" PRId64 " primitives, %" PRId64 " points\n",
                    entities, primitives, points);
+    if (points == 0) {
+        // A header of zero counts reads cleanly but would show a blank window.
+        Diagnostic("%s The file holds nothing to draw.\n",
+                   version == 1 ? "jndv1.c: ReadJndv1," : "jndv2.c: ReadJndv2,");
+        GrFreeScene(scene);
+    }
     return scene;
 }
 

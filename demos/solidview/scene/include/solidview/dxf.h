@@ -22,9 +22,9 @@ DxfGroupKind DxfKindOfCode(std::int32_t code);
 // The 257 colours indexed by DXF colour number.
 const std::array<Vec4, 257>& DxfColorTable();
 
-// Each option counts as set only when it equals 1. Returns nothing after writing a message.
-// A file that stops early (truncated, or a group that cannot be read) still gives the
-// entities completed before that point, after a message naming the line.
+// Each option counts as set only when it equals 1. Returns nothing after writing a message:
+// a file that stops early (truncated, or a group that cannot be read) is refused whole, as is
+// a drawing with nothing to draw or one too big for the memory at hand.
 GrScenePtr ReadDxf(const std::string& path, std::int32_t invertNormals, std::int32_t smoothNormals,
                    std::int32_t reverseOrder);
 // The same from any input; `name` stands for the file in messages.

@@ -1,4 +1,4 @@
-#include "server_fixture.h"
+#include "knt_test/server_fixture.h"
 
 #include <unistd.h>
 
@@ -36,8 +36,8 @@ ServerDir::ServerDir(const knt_test::IsolatedEnv& env)
     fs::create_directories(dir_);
     // A copy: the server looks for its layers beside its resolved executable.
     fs::copy_file(suite + "/motiond", dir_ + "/motiond");
-    for (const char* name : {"motiond_server.so", "libkntplatform.so", "regstore.so",
-                             "procnamer.so", "en_us", "de_de", "fr_fr"})
+    for (const char* name :
+         {"libkntplatform.so", "regstore.so", "procnamer.so", "en_us", "de_de", "fr_fr"})
         fs::create_symlink(suite + "/" + name, dir_ + "/" + name);
     for (const char* sub : {"UdDev", "UdTrans", "Velmo"}) fs::create_directory(dir_ + "/" + sub);
 }
