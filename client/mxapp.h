@@ -11,8 +11,6 @@
 
 #include "knt/records.h"
 #include "knt/status.h"
-// The event types come from the shared records above.
-#define MXAPPDLL_EVENT_TYPES_DEFINED
 #include "mxappdll.h"
 
 extern "C" {
@@ -21,27 +19,13 @@ extern "C" {
 extern std::int32_t mxErrorVal;
 }
 
-// The suite's programs keep events and the driver version in the shared records; these pass
-// them on unchanged (the layouts are the same).
-static_assert(sizeof(MxEvent) == sizeof(KntEvent));
-static_assert(offsetof(MxEvent, tx) == offsetof(KntEvent, tx));
-static_assert(offsetof(MxEvent, period) == offsetof(KntEvent, period));
-static_assert(offsetof(MxEvent, rest) == offsetof(KntEvent, rest));
+// The suite's programs keep the driver version in the shared record; this passes it on
+// unchanged (the layouts are the same).
 static_assert(sizeof(MxDriverInfo) == sizeof(UdDriverVersion));
 static_assert(offsetof(MxDriverInfo, version) == offsetof(UdDriverVersion, name));
 static_assert(offsetof(MxDriverInfo, date) == offsetof(UdDriverVersion, date));
 static_assert(UD_NO_LIBRARY == MX_NO_LIBRARY && UD_IS_EVENT == MX_IS_EVENT);
 
-inline std::int32_t MxGetEvent(MxHandle handle, std::int32_t flags, const MxMessageData* data,
-                               KntEvent* event) {
-    return MxGetEvent(handle, flags, data, reinterpret_cast<MxEvent*>(event));
-}
-inline std::int32_t MxButtonPressed(const KntEvent* event) {
-    return MxButtonPressed(reinterpret_cast<const MxEvent*>(event));
-}
-inline std::int32_t MxButtonReleased(const KntEvent* event) {
-    return MxButtonReleased(reinterpret_cast<const MxEvent*>(event));
-}
 inline std::int32_t MxGetDriverInfo(UdDriverVersion* info) {
     return MxGetDriverInfo(reinterpret_cast<MxDriverInfo*>(info));
 }

@@ -15,26 +15,7 @@
 #include <unistd.h>
 
 #include "kntmsg.h"
-
-/* The protocol: message names, and the commands carried in CommandEvent's wparam. */
-#define MAGELLAN_CLASS "MAGELLAN_3D_CONTROLLER"
-#define COMMAND_ANNOUNCE 27695u /* lparam: the application's window */
-#define COMMAND_BEEP 27697u
-#define COMMAND_STARTED 27698u
-
-/* The low `bits` bits of `value` as a signed number. */
-static int field(uint32_t value, int bits) {
-    uint32_t sign = 1u << (bits - 1);
-    value &= (1u << bits) - 1u;
-    return (int)(value ^ sign) - (int)sign;
-}
-
-/* x in bits 0-10, y in bits 11-21, z in bits 22-31 of each word. */
-static void unpack(uint32_t word, int* x, int* y, int* z) {
-    *x = field(word, 11);
-    *y = field(word >> 11, 11);
-    *z = field(word >> 22, 10);
-}
+#include "magellan/protocol.h"
 
 /* A window the user can bring to the front; NULL without a display. */
 static Display* show_x_window(Window* shown) {
@@ -69,10 +50,10 @@ int main(int argc, char** argv) {
             beep = 1;
     }
 
-    command = knt_register_message("CommandEvent");
-    motion = knt_register_message("MotionEvent");
-    press = knt_register_message("ButtonPressEvent");
-    release = knt_register_message("ReleaseEvent");
+    command = knt_register_message(MAGELLAN_COMMAND_MESSAGE);
+    motion = knt_register_message(MAGELLAN_MOTION_MESSAGE);
+    press = knt_register_message(MAGELLAN_PRESS_MESSAGE);
+    release = knt_register_message(MAGELLAN_RELEASE_MESSAGE);
     self = knt_create_window("Magellan Example", "Magellan Example");
     if (!command || !motion || !press || !release || !self) {
         fprintf(stderr, "cannot set up window messages\n");
@@ -81,19 +62,19 @@ int main(int argc, char** argv) {
 
     /* The driver may still be starting: look for its window for up to ten seconds. */
     for (i = 0; i < 100 && !driver; ++i) {
-        driver = knt_find_window(MAGELLAN_CLASS);
+        driver = knt_find_window(MAGELLAN_WINDOW_CLASS);
         if (!driver) knt_get_message(&m, 100);
     }
     if (!driver) {
         fprintf(stderr, "no driver is running\n");
         return 2;
     }
-    knt_post_message(driver, command, COMMAND_STARTED, 0);
-    if (!knt_post_message(driver, command, COMMAND_ANNOUNCE, self)) {
+    knt_post_message(driver, command, MAGELLAN_COMMAND_STARTED, 0);
+    if (!knt_post_message(driver, command, MAGELLAN_COMMAND_ANNOUNCE, self)) {
         fprintf(stderr, "cannot reach the driver\n");
         return 2;
     }
-    if (beep) knt_post_message(driver, command, COMMAND_BEEP, 0);
+    if (beep) knt_post_message(driver, command, MAGELLAN_COMMAND_BEEP, 0);
     display = show_x_window(&x_window);
     printf("ready %u %lu\n", (unsigned)self, (unsigned long)x_window);
     fflush(stdout);
@@ -102,10 +83,11 @@ int main(int argc, char** argv) {
         int got = knt_get_message(&m, idle_seconds < 0 ? -1 : idle_seconds * 1000);
         if (got <= 0) break;
         if (m.message == motion) {
-            int tx, ty, tz, rx, ry, rz;
-            unpack(m.wparam, &tx, &ty, &tz);
-            unpack(m.lparam, &rx, &ry, &rz);
-            printf("motion %d %d %d %d %d %d\n", tx, ty, tz, rx, ry, rz);
+            int32_t tx, ty, tz, rx, ry, rz;
+            magellan_unpack(m.wparam, &tx, &ty, &tz);
+            magellan_unpack(m.lparam, &rx, &ry, &rz);
+            printf("motion %d %d %d %d %d %d\n", (int)tx, (int)ty, (int)tz, (int)rx, (int)ry,
+                   (int)rz);
         } else if (m.message == press) {
             printf("press %u\n", (unsigned)m.wparam);
         } else if (m.message == release) {

@@ -12,7 +12,7 @@ run_packages=(
 test_packages=(
   clang libclang-rt-14-dev clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils openbox
   python3-ezdxf libdxflib-dev
   scdoc dpkg-dev file lintian desktop-file-utils systemd
 )

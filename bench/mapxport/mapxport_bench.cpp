@@ -1,7 +1,9 @@
 // The shared-memory transport measured from outside:
 // - EndToEndLatency: from a motion packet's carriage return written to the line until
 //   MxGetEvent has returned the event in a client process (motiond with the real device layer
-//   and mapxport, the client library in the client). In the same run, interleaved, its floor:
+//   and mapxport, the client library in the client); /poll the same for a client without a
+//   window that waits with poll(2) and takes the event with MxNextEvent. In the same run,
+//   interleaved, its floor:
 //   a bare reader process that takes the packet from the pseudo-terminal, copies it into
 //   shared memory and wakes a second process through a Unix socket, which reads it there.
 // - RingThroughput: events per second through one ring into a client process that takes each
@@ -23,8 +25,8 @@
 #include <filesystem>
 
 #include "fake_services.h"
-#include "knt/mapxport_protocol.h"
 #include "knt_test/server_fixture.h"
+#include "mapx/protocol.h"
 #include "plat/library.h"
 #include "plat/shared_memory.h"
 #include "plat/wait.h"
@@ -68,7 +70,7 @@ struct SuitePath {
     Stamps stamps{env.root() + "/stamps"};
     std::unique_ptr<knt_test::Process> driver, client;
 
-    SuitePath() {
+    explicit SuitePath(const char* mode) {
         ::unsetenv("DISPLAY");
         server.add_real_device_layers();
         std::filesystem::create_symlink(knt_test::suite_dir() + "/UdTrans/mapxport.so",
@@ -77,9 +79,9 @@ struct SuitePath {
         driver = server.start({"-com", "1"});
         server.wait_for_server();
         knt_test::wait_until([&] {
-            client = std::make_unique<knt_test::Process>(
-                bench_dir() + "/mapxport_bench_client",
-                std::vector<std::string>{stamps.path, "latency"});
+            client =
+                std::make_unique<knt_test::Process>(bench_dir() + "/mapxport_bench_client",
+                                                    std::vector<std::string>{stamps.path, mode});
             return knt_test::wait_until(
                        [&] { return client->stdout_text() == "ready\n" || !client->running(); }) &&
                    client->running();
@@ -150,8 +152,8 @@ double percentile(std::vector<double> values, double p) {
                            static_cast<std::size_t>(static_cast<double>(values.size()) * p))];
 }
 
-void EndToEndLatency(benchmark::State& state) {
-    SuitePath suite;
+void EndToEndLatency(benchmark::State& state, const char* mode) {
+    SuitePath suite(mode);
     FloorPath floor(suite.env.root());
     std::vector<double> suiteUs, floorUs;
     int tick = 0;
@@ -182,7 +184,14 @@ void EndToEndLatency(benchmark::State& state) {
     state.counters["ratio_median"] = percentile(suiteUs, 0.5) / percentile(floorUs, 0.5);
     state.counters["ratio_p99"] = percentile(suiteUs, 0.99) / percentile(floorUs, 0.99);
 }
-BENCHMARK(EndToEndLatency)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(EndToEndLatency, message, "latency")
+    ->UseManualTime()
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(EndToEndLatency, poll, "poll")
+    ->UseManualTime()
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 // mapxport.so hosted in this process with a stand-in server; one client process connected.
 struct HostedTransport {

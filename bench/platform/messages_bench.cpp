@@ -126,8 +126,10 @@ Pair& pair() {
 }
 
 // The floor of the message benchmarks: the same hand-overs with nothing but a SOCK_SEQPACKET
-// pair between two processes, 36-byte packets (a frame's size) read by a poll and recv loop:
-// a flood counted in order and answered with the tally, or a ping answered with its latency.
+// pair between two processes, 36-byte packets (a frame's size), the tightest loops there are: the
+// sender sends in a loop (blocking while the socket is full) and the reader receives in a loop
+// (blocking while it is empty), with no poll on either side. A flood is counted in order and
+// answered with the tally; a ping is answered with its latency.
 class RawFlood {
   public:
     RawFlood() {
@@ -162,11 +164,7 @@ class RawFlood {
         std::array<std::uint32_t, 9> packet{};
         for (std::uint32_t i = 0; i < count; ++i) {
             packet[0] = i;
-            while (::send(fd_, packet.data(), sizeof packet, MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
-                if (errno != EAGAIN) return std::nullopt;
-                pollfd pfd{fd_, POLLOUT, 0};
-                ::poll(&pfd, 1, -1);
-            }
+            if (::send(fd_, packet.data(), sizeof packet, MSG_NOSIGNAL) < 0) return std::nullopt;
         }
         packet[0] = kCountPacket;
         if (::send(fd_, packet.data(), sizeof packet, MSG_NOSIGNAL) < 0) return std::nullopt;
@@ -182,8 +180,6 @@ class RawFlood {
         std::uint32_t in_order = 0;
         std::array<std::uint32_t, 9> packet{};
         for (;;) {
-            pollfd pfd{fd, POLLIN, 0};
-            ::poll(&pfd, 1, -1);
             if (::recv(fd, packet.data(), sizeof packet, 0) <= 0) ::_exit(0);
             if (packet[0] == kPingPacket) {
                 const std::uint64_t sent = packet[1] | (std::uint64_t{packet[2]} << 32);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -92,7 +93,7 @@ ThreadQueue::ThreadQueue()
       wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       timerfd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
       next_outgoing_id_(kFirstOutgoingId),
-      buffer_(std::make_unique_for_overwrite<std::byte[]>(kBufferSize)) {
+      buffer_(std::make_unique_for_overwrite<std::byte[]>(kBufferSize * kReadBatch)) {
     add_watch(epoll_.get(), wake_.get(), kWakeId, EPOLLIN);
     add_watch(epoll_.get(), timerfd_.get(), kTimerId, EPOLLIN);
 }
@@ -197,33 +198,56 @@ void ThreadQueue::close_incoming(std::uint64_t id) {
     incoming_.erase(it);
 }
 
-// One packet per readiness: the descriptor stays ready while more are queued, so no empty
-// receive is spent on finding the queue drained.
+// What one readiness finds queued, up to kReadBatch packets in one system call: a sender that
+// floods posts costs the reader a fraction of a call per post. The descriptor stays ready while
+// more are queued, so no empty receive is spent on finding the queue drained.
 void ThreadQueue::read_connection(std::uint64_t id, bool everything) {
     auto it = incoming_.find(id);
     if (it == incoming_.end()) return;
     if (!everything && posted_.size() >= kMaxHeld) return;
-    int fd = it->second.fd.get();
-    ssize_t n = ::recv(fd, buffer_.get(), kBufferSize, MSG_DONTWAIT | MSG_TRUNC);
+    const int fd = it->second.fd.get();
+    const std::size_t room =
+        everything ? kReadBatch : std::min(kReadBatch, kMaxHeld - posted_.size());
+    std::array<iovec, kReadBatch> slots{};
+    std::array<mmsghdr, kReadBatch> headers{};
+    for (std::size_t i = 0; i < room; ++i) {
+        slots[i] = {buffer_.get() + i * kBufferSize, kBufferSize};
+        headers[i].msg_hdr.msg_iov = &slots[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int n = ::recvmmsg(fd, headers.data(), static_cast<unsigned>(room),
+                             MSG_DONTWAIT | MSG_TRUNC, nullptr);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    if (n < 0 || (n == 0 && hung_up(fd))) {  // the peer went away
+    if (n <= 0) {  // the peer went away
         close_incoming(id);
         return;
     }
+    for (int i = 0; i < n; ++i) {
+        const std::size_t length = headers[static_cast<std::size_t>(i)].msg_len;
+        if (length == 0 && hung_up(fd)) {
+            close_incoming(id);
+            return;
+        }
+        const std::byte* slot = buffer_.get() + static_cast<std::size_t>(i) * kBufferSize;
+        take_frame(it->second, id, std::span(slot, std::min(length, kBufferSize)), length);
+    }
+}
+
+void ThreadQueue::take_frame(const Connection& connection, std::uint64_t id,
+                             std::span<const std::byte> bytes, std::size_t length) {
     std::string error;
     std::optional<Frame> frame;
-    if (static_cast<std::size_t>(n) > kBufferSize)
-        error = "frame of " + std::to_string(n) + " bytes over the limit";
+    if (length > bytes.size())
+        error = "frame of " + std::to_string(length) + " bytes over the limit";
     else
-        frame = decode_frame(std::span(buffer_.get(), static_cast<std::size_t>(n)), kMaxCopyData,
-                             error);
+        frame = decode_frame(bytes, kMaxCopyData, error);
     if (frame && frame->kind == FrameKind::reply) {
         error = "reply on an incoming connection";
         frame.reset();
     }
     if (!frame) {
         malformed_log().write("dropped a malformed frame from pid " +
-                              std::to_string(it->second.peer_pid) + ": " + error);
+                              std::to_string(connection.peer_pid) + ": " + error);
         return;
     }
     if (frame->kind == FrameKind::post) {

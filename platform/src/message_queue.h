@@ -107,6 +107,9 @@ class ThreadQueue {
     void accept_all(std::vector<std::uint64_t>& accepted);
     bool shed_connection();  // true when a waiting connection was refused
     void read_connection(std::uint64_t id, bool everything);
+    // One received packet of `length` bytes, of which `bytes` arrived.
+    void take_frame(const Connection& connection, std::uint64_t id,
+                    std::span<const std::byte> bytes, std::size_t length);
     void close_incoming(std::uint64_t id);
     void flush_unsent(std::uint64_t id);
     void dispatch_sends();
@@ -143,8 +146,10 @@ class ThreadQueue {
     std::vector<Timer> timers_;
     std::optional<int> quit_code_;
     // Room for the largest frame, left unfilled: pages are touched only by what arrives, so a
-    // short-lived process does not pay for faulting in and releasing all of it.
+    // short-lived process does not pay for faulting in and releasing all of it. One per packet
+    // that a single receive takes from a connection.
     static constexpr std::size_t kBufferSize = kFrameHeaderSize + kMaxCopyData + 1;
+    static constexpr std::size_t kReadBatch = 8;
     std::unique_ptr<std::byte[]> buffer_;
     std::vector<std::byte> out_;
     std::uint32_t next_sequence_ = 1;

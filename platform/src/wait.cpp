@@ -12,6 +12,7 @@
 #include "handle_table.h"
 #include "message_source.h"
 #include "plat/wait_hook.h"
+#include "x11_display.h"
 
 namespace plat {
 namespace detail {
@@ -87,14 +88,14 @@ WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, boo
     // their bookkeeping on the stack instead of allocating.
     constexpr std::size_t kInlineHandles = 16;
     std::array<std::shared_ptr<detail::WaitObject>, kInlineHandles> inline_objects;
-    std::array<pollfd, kInlineHandles + 1> inline_fds;
+    std::array<pollfd, kInlineHandles + 2> inline_fds;
     std::vector<std::shared_ptr<detail::WaitObject>> heap_objects;
     std::vector<pollfd> heap_fds;
     std::span<std::shared_ptr<detail::WaitObject>> objects(inline_objects);
     std::span<pollfd> room(inline_fds);
     if (handles.size() > kInlineHandles) {
         heap_objects.resize(handles.size());
-        heap_fds.resize(handles.size() + 1);
+        heap_fds.resize(handles.size() + 2);
         objects = heap_objects;
         room = heap_fds;
     }
@@ -109,6 +110,12 @@ WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, boo
     detail::MessageSource source = messages ? detail::message_source() : detail::MessageSource{};
     int message_fd = source.fd ? source.fd() : -1;
     std::size_t fd_count = handles.size();
+    // The thread's message loop also reads the display connection whose events tell which
+    // window is in front, so that what it reports is current when a handle wakes the caller.
+    const int display_fd = messages ? detail::watched_display_fd() : -1;
+    const std::size_t display_at = fd_count;
+    if (display_fd >= 0) room[fd_count++] = {display_fd, POLLIN, 0};
+    const std::size_t polled_when_pending = fd_count;
     if (message_fd >= 0) room[fd_count++] = {message_fd, POLLIN, 0};
     const std::span<pollfd> fds = room.first(fd_count);
 
@@ -128,12 +135,16 @@ WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, boo
         if (pending) {
             // Handles still take precedence when they are already signalled.
             for (auto& fd : fds) fd.revents = 0;
-            n = ::poll(fds.data(), handles.size(), 0);
+            n = ::poll(fds.data(), polled_when_pending, 0);
         } else {
             const int left = ready ? 0 : remaining_ms(deadline, timeout_ms);
             n = hooked ? poll_with_hook(fds, left) : ::poll(fds.data(), fds.size(), left);
         }
         const int error = errno;
+        // A connection that ended is watched no more (poll skips a negative descriptor).
+        if (display_fd >= 0 && fds[display_at].fd >= 0 &&
+            !detail::display_polled(n > 0 ? fds[display_at].revents : 0))
+            fds[display_at].fd = -1;
         for (std::size_t i = 0; i < handles.size(); ++i)
             objects[i]->end_sleep(n > 0 && (fds[i].revents & POLLIN));
         if (hooked && !pending) complete_hook(fds.size(), !ready && n == 0);

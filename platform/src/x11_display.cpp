@@ -4,20 +4,28 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include "foreground_tracker.h"
+
 namespace plat::detail {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A wait that watched the connection this recently has read everything that had arrived.
+constexpr auto kWatchedFreshness = std::chrono::milliseconds(100);
 
 std::mutex g_mutex;
 Display* g_display = nullptr;
 std::string g_name;
 bool g_broken = false;
 bool g_error = false;
-bool g_root_property_changed = true;
-unsigned long g_connection = 0;
-const X11Library* g_x = nullptr;  // set with the first display
+std::unique_ptr<ForegroundTracker> g_tracker;  // of g_display, once asked for
+Clock::time_point g_polled_at{};               // the end of the last wait that watched it
+const X11Library* g_x = nullptr;               // set with the first display
 XErrorHandler g_previous_handler = nullptr;
 
 int on_error(Display* display, XErrorEvent* event) {
@@ -51,29 +59,34 @@ bool connection_lost(Display* display) {
 
 void drop_display() {
     if (!g_display) return;
+    g_tracker.reset();
     // Closing talks to the server; on a lost connection that ends in the exit handler above.
     g_x->XCloseDisplay(g_display);
     g_display = nullptr;
     g_broken = false;
 }
 
+bool watched_by_wait() {
+    return g_tracker && Clock::now() - g_polled_at < kWatchedFreshness;
+}
+
 }  // namespace
 
-XSession::XSession() : lock_(g_mutex) {
+XSession::XSession(Reading reading) : lock_(g_mutex) {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) {
         drop_display();
         return;
     }
-    if (g_display && (g_broken || g_name != name || connection_lost(g_display))) drop_display();
+    const bool watched = reading == Reading::socket || watched_by_wait();
+    if (g_display && (g_broken || g_name != name || (!watched && connection_lost(g_display))))
+        drop_display();
     if (!g_display) {
         if (!g_x) g_x = x11_library();
         if (!g_x) return;
         g_display = g_x->XOpenDisplay(name);
         if (!g_display) return;
         g_name = name;
-        ++g_connection;
-        g_root_property_changed = true;
         g_x->XSetIOErrorExitHandler(g_display, &on_io_error_exit, nullptr);
         static bool installed = false;
         if (!installed) {
@@ -82,28 +95,34 @@ XSession::XSession() : lock_(g_mutex) {
             installed = true;
         }
     }
-    // Events we never asked for but Xlib tracks (keyboard map changes) refresh its caches
-    // when they are read.
-    while (g_x->XPending(g_display) > 0) {
+    display_ = g_display;
+    x_ = g_x;
+    // What arrived is read before anything is answered from it. Events we never asked for but
+    // Xlib tracks (keyboard map changes) refresh its caches when they are read.
+    if (reading == Reading::socket)
+        g_x->XEventsQueued(g_display, QueuedAfterReading);
+    else if (!watched)
+        g_x->XEventsQueued(g_display, QueuedAfterFlush);
+    while (!g_broken && QLength(g_display) > 0) {
         XEvent event;
         g_x->XNextEvent(g_display, &event);
         if (event.type == MappingNotify) g_x->XRefreshKeyboardMapping(&event.xmapping);
-        if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(g_display))
-            g_root_property_changed = true;
+        if (g_tracker) g_tracker->on_event(*this, event);
+    }
+    if (g_broken) {
+        display_ = nullptr;
+        return;
     }
     g_error = false;
-    display_ = g_display;
-    x_ = g_x;
 }
 
-unsigned long XSession::connection() const {
-    return g_connection;
+ForegroundTracker& XSession::foreground() {
+    if (!g_tracker) g_tracker = std::make_unique<ForegroundTracker>(*this);
+    return *g_tracker;
 }
 
-bool XSession::take_root_property_change() {
-    bool changed = g_root_property_changed;
-    g_root_property_changed = false;
-    return changed;
+void XSession::forget_errors() {
+    g_error = false;
 }
 
 bool XSession::errors_so_far() const {
@@ -114,6 +133,28 @@ bool XSession::failed() {
     if (!display_) return true;
     g_x->XSync(display_, False);
     return g_error || g_broken;
+}
+
+int watched_display_fd() {
+    std::lock_guard lock(g_mutex);
+    return g_tracker && !g_broken ? ConnectionNumber(g_display) : -1;
+}
+
+bool display_polled(short revents) {
+    int fd = -1;
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_tracker || g_broken) return false;
+        fd = ConnectionNumber(g_display);
+        g_polled_at = Clock::now();
+        if (!(revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return true;
+        if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            g_broken = true;  // the next session opens the display again
+            return false;
+        }
+    }
+    XSession session(XSession::Reading::socket);
+    return session && g_tracker && ConnectionNumber(session.display()) == fd;
 }
 
 }  // namespace plat::detail

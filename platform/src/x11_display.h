@@ -3,15 +3,26 @@
 // away; protocol errors on it are recorded instead of ending the process.
 #pragma once
 
+#include <memory>
 #include <mutex>
 
 #include "x11_library.h"
 
 namespace plat::detail {
 
+class ForegroundTracker;
+
 class XSession {
   public:
-    XSession();  // takes the lock; display() is nullptr when there is no usable display
+    // What of the connection's input is read first.
+    enum class Reading {
+        // While a wait watches the connection, only what Xlib already holds (no system call);
+        // otherwise the socket too, after checking that the connection is alive.
+        as_needed,
+        socket,  // a wait found the socket readable
+    };
+    // Takes the lock; display() is nullptr when there is no usable display.
+    explicit XSession(Reading reading = Reading::as_needed);
     Display* display() const { return display_; }
     // Xlib's functions; only while display() is set.
     const X11Library& x() const { return *x_; }
@@ -21,16 +32,20 @@ class XSession {
     // The same without a round trip: enough when every request so far waited for its reply,
     // since an error arrives before the reply it replaces.
     bool errors_so_far() const;
-    // Changes with every new connection to the display.
-    unsigned long connection() const;
-    // Whether a property of the root window changed since the last call (only while the
-    // caller selected PropertyChangeMask on the root in this connection).
-    bool take_root_property_change();
+    void forget_errors();
+    // The window in front, followed on this connection from the first call on.
+    ForegroundTracker& foreground();
 
   private:
     std::unique_lock<std::mutex> lock_;
     Display* display_ = nullptr;
     const X11Library* x_ = nullptr;
 };
+
+// For the waits that also wait for window messages: the descriptor of the connection to watch,
+// -1 while nothing on it is followed; and, after each poll that watched it, its result, which
+// answers whether the descriptor is still to be watched.
+int watched_display_fd();
+bool display_polled(short revents);
 
 }  // namespace plat::detail

@@ -37,7 +37,7 @@ std::unique_ptr<Loaded> load() {
 #define KNT_BIND(library, name) bind(library, #name, f.name, error)
     bool ok = KNT_BIND(x11, XOpenDisplay) & KNT_BIND(x11, XCloseDisplay) &
               KNT_BIND(x11, XSetErrorHandler) & KNT_BIND(x11, XSetIOErrorHandler) &
-              KNT_BIND(x11, XSetIOErrorExitHandler) & KNT_BIND(x11, XPending) &
+              KNT_BIND(x11, XSetIOErrorExitHandler) & KNT_BIND(x11, XEventsQueued) &
               KNT_BIND(x11, XNextEvent) & KNT_BIND(x11, XRefreshKeyboardMapping) &
               KNT_BIND(x11, XSync) & KNT_BIND(x11, XFree) & KNT_BIND(x11, XInternAtom) &
               KNT_BIND(x11, XGetWindowProperty) & KNT_BIND(x11, XQueryTree) &

@@ -17,7 +17,7 @@ struct X11Library {
     decltype(&::XSetErrorHandler) XSetErrorHandler;
     decltype(&::XSetIOErrorHandler) XSetIOErrorHandler;
     decltype(&::XSetIOErrorExitHandler) XSetIOErrorExitHandler;
-    decltype(&::XPending) XPending;
+    decltype(&::XEventsQueued) XEventsQueued;
     decltype(&::XNextEvent) XNextEvent;
     decltype(&::XRefreshKeyboardMapping) XRefreshKeyboardMapping;
     decltype(&::XSync) XSync;

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "knt_test/xvfb.h"
 #include "plat/desktop.h"
 #include "plat/keyboard.h"
+#include "plat/wait.h"
 
 namespace {
 
@@ -87,6 +89,54 @@ INSTANTIATE_TEST_SUITE_P(Cases, Foreground,
                          ::testing::Values(ForegroundCase{"focus pid", false},
                                            ForegroundCase{"focus", false},  // X-Resource
                                            ForegroundCase{"pid", true}));
+
+// The window in front as a message loop sees it, which reads the display's events in its waits
+// and asks the X server only after a change: focus moves between top-level windows (one made
+// after the following began), a window manager's announcement, and its withdrawal.
+TEST(ForegroundFollowing, FocusAndTheActiveWindowThroughMessageWaits) {
+    knt_test::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.ok());
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const ::Window first = make_window(display, true), second = make_window(display, true);
+    EXPECT_FALSE(plat::foreground_window());  // the following begins here
+    const ::Window later = make_window(display, true);
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    auto in_front = [&](::Window expected) {
+        return knt_test::wait_until([&] {
+            plat::wait_for_handles({}, 10, true);
+            auto foreground = plat::foreground_window();
+            return expected == None ? !foreground
+                                    : foreground && foreground->x_window == expected &&
+                                          plat::is_foreground_x_window(expected);
+        });
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        ::Window expected;
+    };
+    const std::vector<Step> steps = {
+        {"focus", [&] { XSetInputFocus(display, first, RevertToNone, CurrentTime); }, first},
+        {"sibling", [&] { XSetInputFocus(display, second, RevertToNone, CurrentTime); }, second},
+        {"newer", [&] { XSetInputFocus(display, later, RevertToNone, CurrentTime); }, later},
+        {"announced",
+         [&] {
+             long value = static_cast<long>(first);
+             XChangeProperty(display, DefaultRootWindow(display), active, XA_WINDOW, 32,
+                             PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
+         },
+         first},
+        {"withdrawn", [&] { XDeleteProperty(display, DefaultRootWindow(display), active); }, later},
+        {"gone", [&] { XDestroyWindow(display, later); }, None},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        XSync(display, False);
+        EXPECT_TRUE(in_front(step.expected)) << step.what;
+    }
+    XCloseDisplay(display);
+}
 
 TEST(Keyboard, InjectedKeysArriveAtTheFocusedWindow) {
     knt_test::Xvfb xvfb;

@@ -1,15 +1,26 @@
 /* The Kinetra client input library: how a program reads the motion controller through the
  * driver's shared-memory protocol. Plain C; usable from C and C++.
  *
- * Calling order: MxInitialize; MxOpenWinInit with the program's platform window (its message
- * endpoint); MxOpen; then, for every window message the program takes from its queue,
- * MxGetEventWinInit followed by MxGetEvent. MxClose and MxTerminate at the end.
+ * Two ways to wait for events:
+ *
+ * - Without a window (any program; poll, select, epoll or a toolkit's socket notifier):
+ *   MxInitialize; MxOpenWinInit(&open, 0); MxOpen; then wait until MxEventFd(handle) is
+ *   readable and call MxNextEvent until it answers 0 (MX_OK). MxClose and MxTerminate at the
+ *   end. The library keeps a message endpoint of its own on the thread that called MxOpen: call
+ *   MxNextEvent from that thread, and keep no platform windows of the program's own on it.
+ *   See examples/poll_client.c.
+ *
+ * - With a platform window of the program's own (its message endpoint): MxInitialize;
+ *   MxOpenWinInit with the window; MxOpen; then, for every window message the program takes
+ *   from its queue, MxGetEventWinInit followed by MxGetEvent.
  *
  * Every function leaves the status of its call in KntErrorVal (KntErrorString excepted). */
 #ifndef KINETRA_MXAPPDLL_H
 #define KINETRA_MXAPPDLL_H
 
 #include <stdint.h>
+
+#include "knt/event.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -38,40 +49,16 @@ extern "C" {
 #define MX_INTERNAL_ERROR 13
 #define MX_BAD_PROTOCOL 14
 #define MX_OUT_OF_MEMORY 15
-#define MX_NO_LIBRARY 16 /* the binding compiled into a program: this library is missing */
-
-/* Event types (the suite's own programs take them from its shared records instead). */
-#ifndef MXAPPDLL_EVENT_TYPES_DEFINED
-#define MXAPPDLL_EVENT_TYPES_DEFINED
-#define MX_BUTTON_EVENT 1
-#define MX_MOTION_EVENT 2
-#define MX_COMBO_EVENT 3
-#define MX_ZERO_EVENT 4
-#define MX_EXCEPTION_EVENT 5
-#define MX_OUT_OF_BAND 6
-#define MX_ORIENTATION_EVENT 7
-#define MX_KEYSTROKE_EVENT 8
-#endif
+#define MX_NO_LIBRARY 16    /* the binding compiled into a program: this library is missing */
+#define MX_NO_CONNECTION 18 /* MxOpen: all 100 connections of the driver are in use */
 
 /* A connection; 0 is none. */
 typedef uint32_t MxHandle;
 /* A platform window id (the program's message endpoint). */
 typedef uint32_t MxWindow;
 
-/* The event record, 5124 bytes. Exception and out-of-band events keep their raw data from
- * offset 4 on (over buttonLast and what follows); orientation events carry 1 (right-handed) or
- * 0 (left-handed) in buttonLast. */
-typedef struct MxEvent {
-    int32_t type;
-    uint32_t buttonLast;
-    uint32_t buttonCurrent;
-    uint32_t buttonPressed;
-    uint32_t buttonReleased;
-    int32_t tx, ty, tz;
-    int32_t rx, ry, rz;
-    int32_t period; /* milliseconds */
-    unsigned char rest[5076];
-} MxEvent;
+/* The event record, 5124 bytes: the suite's KntEvent (knt/event.h, with the event types). */
+typedef KntEvent MxEvent;
 
 /* What MxOpenWinInit records for MxOpen; opaque. */
 typedef struct MxOpenData {
@@ -122,6 +109,7 @@ MXAPPDLL_API int32_t MxGetDeviceID(int32_t index);
 MXAPPDLL_API int32_t MxDeviceIndex(int32_t id);
 /* Window messages need no dispatching of the library's own; answers MX_UNSUPPORTED. */
 MXAPPDLL_API int32_t MxDispatch(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+/* window 0: the library keeps its own endpoint for the connection (see MxEventFd). */
 MXAPPDLL_API void MxOpenWinInit(MxOpenData* data, MxWindow window);
 /* deviceId -1 (any), reserved 0, mode 1. 0 on failure (KntErrorVal says why). */
 MXAPPDLL_API MxHandle MxOpen(const char* appName, int32_t deviceId, int32_t reserved, int32_t mode,
@@ -135,6 +123,15 @@ MXAPPDLL_API int32_t MxIsKinetraEvent(const MxMessageData* data, MxHandle handle
  * message told that the driver shut down. */
 MXAPPDLL_API int32_t MxGetEvent(MxHandle handle, int32_t flags, const MxMessageData* data,
                                 MxEvent* event);
+/* For a connection opened with window 0: a descriptor that becomes readable whenever something
+ * for the connection waits; valid until MxClose. Watch it, never read or close it. -1 with
+ * MX_BAD_HANDLE for an unknown handle, MX_BAD_VALUE for a connection of a program's window. */
+MXAPPDLL_API int32_t MxEventFd(MxHandle handle);
+/* Never blocks. MX_IS_EVENT (5): an event was taken and `event` filled; MX_OK (0): nothing
+ * waits (the descriptor is quiet again); MX_NO_DRIVER (8): the driver shut down or died; else
+ * an error as MxGetEvent's (MX_BAD_HANDLE after MxClose). After the descriptor became readable,
+ * call it until it answers anything but MX_IS_EVENT. Overflow and flush are handled inside. */
+MXAPPDLL_API int32_t MxNextEvent(MxHandle handle, MxEvent* event);
 MXAPPDLL_API int32_t MxRezero(MxHandle handle);
 /* value 1: exclusive; any other value: only while no connected program is in front. */
 MXAPPDLL_API int32_t MxGrabDevice(MxHandle handle, int32_t value);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "knt/mapxport_protocol.h"
+#include "mapx/protocol.h"
 #include "plat/handle.h"
 #include "plat/shared_memory.h"
 

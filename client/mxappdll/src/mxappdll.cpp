@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "channel.h"
+#include "endpoint.h"
 #include "knt/status.h"
+#include "mapx/codec.h"
+#include "mapx/ring_reader.h"
 #include "plat/shared_memory.h"
-#include "ring_reader.h"
 
 extern "C" {
 MXAPPDLL_API std::int32_t KntErrorVal = MX_OK;
@@ -22,8 +26,6 @@ MXAPPDLL_API std::int32_t KntErrorVal = MX_OK;
 namespace mxclient {
 namespace {
 
-static_assert(sizeof(MxEvent) == 5124 && offsetof(MxEvent, period) == 44 &&
-              offsetof(MxEvent, rest) == 48);
 static_assert(sizeof(MxOpenData) == 276 && sizeof(MxMessageData) == 12);
 static_assert(sizeof(MxDeviceInfo) == 144 && offsetof(MxDeviceInfo, firmware) == 16);
 static_assert(sizeof(MxDriverInfo) == 268 && offsetof(MxDriverInfo, version) == 12 &&
@@ -38,6 +40,7 @@ struct Connection {
     std::uint32_t message = 0;
     plat::SharedMemory map;
     bool driverGone = false;
+    std::optional<Endpoint> endpoint;  // when the program named no window of its own
     mapx::ConnectionMap& ring() { return *static_cast<mapx::ConnectionMap*>(map.data()); }
 };
 
@@ -52,20 +55,7 @@ State& state() {
     return instance;
 }
 
-// Request data, little-endian words and bytes in order.
-class Request {
-  public:
-    Request& word(std::int32_t value) { return bytes(&value, 4); }
-    Request& bytes(const void* data, std::size_t count) {
-        const auto* from = static_cast<const std::uint8_t*>(data);
-        bytes_.insert(bytes_.end(), from, from + count);
-        return *this;
-    }
-    std::span<const std::uint8_t> data() const { return bytes_; }
-
-  private:
-    std::vector<std::uint8_t> bytes_;
-};
+using Request = mapx::RequestWriter;
 
 std::int32_t word_at(const Reply& reply, std::size_t index) {
     std::int32_t value = 0;
@@ -170,8 +160,8 @@ std::int32_t run_status(Body body) {
 
 using mxclient::Connection;
 using mxclient::Reply;
-using mxclient::Request;
 using mxclient::State;
+using Request = mapx::RequestWriter;
 
 extern "C" {
 
@@ -236,29 +226,37 @@ void MxOpenWinInit(MxOpenData* data, MxWindow window) {
 MxHandle MxOpen(const char* appName, std::int32_t, std::int32_t, std::int32_t mode,
                 const MxOpenData* data) {
     return mxclient::run<MxHandle>(0, [&](State& s, std::int32_t& status) -> MxHandle {
-        if (!appName || !data || data->window == 0) {
+        if (!appName || !data) {
             status = MX_BAD_VALUE;
             return 0;
         }
-        const std::string name(appName, strnlen(appName, mxclient::kMaxNameLength));
+        mapx::OpenRequest open;
+        open.name.assign(appName, strnlen(appName, mxclient::kMaxNameLength));
+        std::optional<mxclient::Endpoint> endpoint;
+        if (data->window == 0) {
+            if (status = mxclient::initialize(s); status != MX_OK) return 0;
+            endpoint = mxclient::Endpoint::create(open.name);
+            if (!endpoint) {
+                status = MX_INTERNAL_ERROR;
+                return 0;
+            }
+        }
+        open.mode = mode;
+        open.window = endpoint ? endpoint->window() : data->window;
+        open.processId = static_cast<std::uint32_t>(::getpid());
         Request request;
-        request.word(static_cast<std::int32_t>(name.size() + 1))
-            .bytes(name.c_str(), name.size() + 1)
-            .word(0)  // not read
-            .word(0)  // no option block
-            .word(mode)
-            .word(static_cast<std::int32_t>(data->window))
-            .word(0)
-            .word(0);
+        const std::vector<std::uint8_t> encoded = mapx::encode_open(open);
+        request.bytes(encoded.data(), encoded.size());
         Reply reply;
         status = mxclient::ask(s, mapx::kOpen, request, reply);
         if (status != MX_OK) return 0;
-        mapx::OpenReply opened{};
-        std::memcpy(&opened, reply.data.data(), std::min<std::size_t>(sizeof opened, reply.length));
-        if (reply.length < sizeof opened || opened.handle == 0) {
-            status = opened.status != MX_OK ? opened.status : MX_ERROR;
+        const std::optional<mapx::OpenReply> decoded =
+            mapx::decode_open_reply(std::span(reply.data.data(), reply.length));
+        if (!decoded || decoded->handle == 0) {
+            status = decoded && decoded->status != MX_OK ? decoded->status : MX_ERROR;
             return 0;
         }
+        const mapx::OpenReply& opened = *decoded;
         auto map = opened.index >= 0 && opened.index < mapx::kMaxConnections
                        ? plat::SharedMemory::open(mapx::connection_map_name(opened.index),
                                                   sizeof(mapx::ConnectionMap))
@@ -271,8 +269,8 @@ MxHandle MxOpen(const char* appName, std::int32_t, std::int32_t, std::int32_t mo
             status = MX_INTERNAL_ERROR;
             return 0;
         }
-        s.connections.push_back(
-            Connection{opened.handle, opened.index, opened.message, std::move(*map), false});
+        s.connections.push_back(Connection{opened.handle, opened.index, opened.message,
+                                           std::move(*map), false, std::move(endpoint)});
         status = opened.status;
         return opened.handle;
     });
@@ -314,12 +312,12 @@ std::int32_t MxGetEvent(MxHandle handle, std::int32_t, const MxMessageData* data
         if (data->message != c->message) return MX_NOT_EVENT;
         const auto index = static_cast<std::uint32_t>(c->index);
         if (data->wparam == mapx::kEventWParam + index) {
-            switch (mxclient::read_record(c->ring(), *event)) {
-                case mxclient::RingRead::event:
+            switch (mapx::read_record(c->ring(), *event)) {
+                case mapx::RingRead::event:
                     return MX_IS_EVENT;
-                case mxclient::RingRead::empty:
+                case mapx::RingRead::empty:
                     return MX_SKIP_EVENT;  // overflow, or flushed
-                case mxclient::RingRead::corrupt:
+                case mapx::RingRead::corrupt:
                     return MX_INTERNAL_ERROR;
             }
         }
@@ -328,6 +326,40 @@ std::int32_t MxGetEvent(MxHandle handle, std::int32_t, const MxMessageData* data
             return MX_NO_DRIVER;
         }
         return MX_SKIP_EVENT;  // a flush, or another connection's message
+    });
+}
+
+std::int32_t MxEventFd(MxHandle handle) {
+    return mxclient::run<std::int32_t>(-1, [handle](State& s, std::int32_t& status) {
+        Connection* c = mxclient::find(s, handle);
+        status = !c ? MX_BAD_HANDLE : c->endpoint ? MX_OK : MX_BAD_VALUE;
+        return status == MX_OK ? c->endpoint->fd() : -1;
+    });
+}
+
+std::int32_t MxNextEvent(MxHandle handle, MxEvent* event) {
+    return mxclient::run_status([&](State& s) -> std::int32_t {
+        if (!event) return MX_BAD_VALUE;
+        Connection* c = mxclient::find(s, handle);
+        if (!c) return MX_BAD_HANDLE;
+        if (!c->endpoint) return MX_BAD_VALUE;  // the program's own loop takes its messages
+        // The ring holds the events; the messages only wake the program, and the last one
+        // may tell that the driver shut down.
+        const auto index = static_cast<std::uint32_t>(c->index);
+        if (c->endpoint->drain(c->message, index, mapx::kShutdownLParam)) c->driverGone = true;
+        switch (mapx::read_record(c->ring(), *event)) {
+            case mapx::RingRead::event:
+                return MX_IS_EVENT;
+            case mapx::RingRead::corrupt:
+                return MX_INTERNAL_ERROR;
+            case mapx::RingRead::empty:
+                break;
+        }
+        if (c->driverGone || !s.channel || !s.channel->driver_alive()) {
+            c->driverGone = true;
+            return MX_NO_DRIVER;
+        }
+        return MX_OK;
     });
 }
 
@@ -404,10 +436,11 @@ std::int32_t MxGetDriverInfo(MxDriverInfo* info) {
         if (std::int32_t status = mxclient::ask(s, mapx::kGetDriverInfo, Request(), reply);
             status != MX_OK)
             return status;
-        if (reply.length < 4 + sizeof *info) return MX_INTERNAL_ERROR;
-        std::memcpy(info, reply.data.data() + 4, sizeof *info);
-        info->version[sizeof info->version - 1] = '\0';
-        info->date[sizeof info->date - 1] = '\0';
+        const std::optional<UdDriverVersion> version =
+            mapx::decode_driver_info_reply(std::span(reply.data.data(), reply.length));
+        if (!version) return MX_INTERNAL_ERROR;
+        static_assert(sizeof *info == sizeof *version);
+        std::memcpy(info, &*version, sizeof *info);
         return mxclient::word_at(reply, 0);
     });
 }
@@ -429,18 +462,19 @@ std::int32_t MxGetDeviceInfo(MxHandle handle, MxDeviceInfo* info) {
         if (std::int32_t status = mxclient::ask(s, mapx::kGetDeviceInfo, request, reply);
             status != MX_OK)
             return status;
-        mapx::DeviceInfoReply out{};
-        if (reply.length < sizeof out) return MX_INTERNAL_ERROR;
-        std::memcpy(&out, reply.data.data(), sizeof out);
-        *info = MxDeviceInfo{out.deviceType, out.numButtons, out.numDof, out.canBeep, {}};
-        std::memcpy(info->firmware, out.firmware, sizeof info->firmware);
-        info->firmware[sizeof info->firmware - 1] = '\0';
-        return out.status;
+        const std::optional<mapx::DeviceInfoReply> out =
+            mapx::decode_device_info_reply(std::span(reply.data.data(), reply.length));
+        if (!out) return MX_INTERNAL_ERROR;
+        *info = MxDeviceInfo{out->deviceType, out->numButtons, out->numDof, out->canBeep, {}};
+        static_assert(sizeof info->firmware == sizeof out->firmware);
+        std::memcpy(info->firmware, out->firmware, sizeof info->firmware);
+        return out->status;
     });
 }
 
 const char* KntErrorString(std::int32_t code) {
     if (code == MX_NO_LIBRARY) return "The Kinetra client input library could not be loaded.";
+    if (code == MX_NO_CONNECTION) return "All 100 connections of the Kinetra driver are in use.";
     const char* text = ud_status_text(code);
     return text ? text : "Unknown Kinetra status.";
 }

@@ -1,5 +1,6 @@
 /* A third-party program in plain C, built only from the installed header and pkg-config file.
- * Without a driver running it must be told so, and the library's pure helpers must work. */
+ * Without a driver running it must be told so, the library's pure helpers must work, and bad
+ * handles are told. */
 #include <mxappdll.h>
 #include <stdio.h>
 #include <string.h>
@@ -30,6 +31,9 @@ int main(void) {
     check(MxButtonPressed(&event) == 2, "MxButtonPressed names the lowest button that went down");
     check(MxButtonReleased(&event) == -1, "MxButtonReleased answers -1 when none went up");
     check(MxGetLibraryInfo(&info) == MX_OK && info.major > 0, "the library tells its version");
+    check(MxEventFd(0) == -1 && KntErrorVal == MX_BAD_HANDLE, "MxEventFd refuses a bad handle");
+    check(MxNextEvent(7, &event) == MX_BAD_HANDLE, "MxNextEvent refuses a bad handle");
+    check(strlen(KntErrorString(MX_NO_CONNECTION)) > 0, "a full driver has a text");
     MxTerminate();
     if (failures == 0) puts("ok");
     return failures == 0 ? 0 : 1;

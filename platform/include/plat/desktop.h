@@ -1,5 +1,8 @@
 // The desktop on X11: which window the user works in, and which process owns it. Without a
-// display there is no foreground window, which is not an error.
+// display there is no foreground window, which is not an error. From the first question on,
+// the window in front is followed through the display's events, which the thread's message
+// waits read: while such a wait runs now and then, a question costs no request to the X server
+// and no system call unless the window in front changed.
 #pragma once
 
 #include <cstdint>

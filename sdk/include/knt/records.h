@@ -6,15 +6,7 @@
 #include <cstdint>
 #include <span>
 
-// Event types.
-inline constexpr std::int32_t MX_BUTTON_EVENT = 1;
-inline constexpr std::int32_t MX_MOTION_EVENT = 2;
-inline constexpr std::int32_t MX_COMBO_EVENT = 3;
-inline constexpr std::int32_t MX_ZERO_EVENT = 4;
-inline constexpr std::int32_t MX_EXCEPTION_EVENT = 5;
-inline constexpr std::int32_t MX_OUT_OF_BAND = 6;
-inline constexpr std::int32_t MX_ORIENTATION_EVENT = 7;
-inline constexpr std::int32_t MX_KEYSTROKE_EVENT = 8;
+#include "knt/event.h"
 
 // Event masks: bit n accepts event type n; a type outside 0 to 31 has no bit.
 constexpr std::uint32_t knt_event_mask(std::int32_t type) {
@@ -43,29 +35,8 @@ using KntWindow = std::uint32_t;
 inline constexpr std::size_t KNT_EVENT_SIZE = 5124;
 inline constexpr std::size_t KNT_EVENT_HEADER_SIZE = 48;
 inline constexpr std::size_t KNT_EVENT_DATA_SIZE = 5120;
-
-struct KntEvent {
-    std::int32_t type;
-    std::uint32_t buttonLast;
-    std::uint32_t buttonCurrent;
-    std::uint32_t buttonPressed;
-    std::uint32_t buttonReleased;
-    std::int32_t tx;
-    std::int32_t ty;
-    std::int32_t tz;
-    std::int32_t rx;
-    std::int32_t ry;
-    std::int32_t rz;
-    std::int32_t period;
-    unsigned char rest[KNT_EVENT_SIZE - KNT_EVENT_HEADER_SIZE];
-};
-static_assert(sizeof(KntEvent) == 5124);
-static_assert(offsetof(KntEvent, buttonLast) == 4);
-static_assert(offsetof(KntEvent, buttonReleased) == 16);
-static_assert(offsetof(KntEvent, tx) == 20);
-static_assert(offsetof(KntEvent, rz) == 40);
-static_assert(offsetof(KntEvent, period) == 44);
-static_assert(offsetof(KntEvent, rest) == 48);
+static_assert(sizeof(KntEvent) == KNT_EVENT_SIZE);
+static_assert(offsetof(KntEvent, rest) == KNT_EVENT_HEADER_SIZE);
 
 // The raw data area of exception, out-of-band and keystroke events: everything from offset 4,
 // overlaying the header fields from buttonLast on.

@@ -20,8 +20,9 @@ enum UdStatus : std::int32_t {
     UD_INTERNAL_ERROR = 13,
     UD_BAD_PROTOCOL = 14,
     UD_OUT_OF_MEMORY = 15,
-    UD_NO_LIBRARY = 16,  // client binding only; no text
-    UD_NOT_OPEN = 17,    // device layers only; no text
+    UD_NO_LIBRARY = 16,     // client binding only; no text
+    UD_NOT_OPEN = 17,       // device layers only; no text
+    UD_NO_CONNECTION = 18,  // shared-memory transport: all 100 connections in use; no text
 };
 
 // The status texts are the server's string-table entries 70 to 85 (code + 70).

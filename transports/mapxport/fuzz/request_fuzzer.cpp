@@ -8,6 +8,8 @@
 //   2: a map (byte) gets a read and a write offset (4 + 4 bytes) from the input
 //   3: the client reads the next record of a map (byte)
 //   4: the server forgets an application (byte)
+//   5: a reply (length byte, then that many bytes) read by the client library's decoders, and
+//      request data (the same bytes) read by the driver's open decoder
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +18,8 @@
 #include <memory>
 
 #include "core.h"
-#include "ring_reader.h"
+#include "mapx/codec.h"
+#include "mapx/ring_reader.h"
 
 namespace {
 
@@ -66,6 +69,8 @@ class MemoryHost final : public mapxport::Host {
     void post(KntWindow, std::uint32_t, std::uint32_t, std::uint32_t) override {}
     void release_client() override {}
     std::uint32_t random_word() override { return 1; }
+    // Window n belongs to process n: an open whose two words agree is served.
+    std::uint32_t window_process(KntWindow window) override { return window; }
 };
 
 UdCtlTable services() {
@@ -114,9 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Input in(data, size);
         auto area = std::make_unique<mapx::RequestArea>();
         auto event = std::make_unique<KntEvent>();
-        auto record = std::make_unique<MxEvent>();
+        auto record = std::make_unique<KntEvent>();
         while (!in.empty()) {
-            switch (in.byte() % 5) {
+            switch (in.byte() % 6) {
                 case 0:
                     std::memset(area.get(), 0, sizeof *area);
                     in.take(area.get(), sizeof *area);
@@ -138,11 +143,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     break;
                 case 3:
                     if (mapx::ConnectionMap* map = map_at(in.byte()))
-                        mxclient::read_record(*map, *record);
+                        mapx::read_record(*map, *record);
                     break;
                 case 4:
                     if (!g_apps.empty()) core.close_app(&g_apps[in.byte() % g_apps.size()]);
                     break;
+                case 5: {
+                    std::uint8_t reply[mapx::kDataSize];
+                    const std::size_t length = in.take(reply, in.byte());
+                    const std::span<const std::uint8_t> bytes(reply, length);
+                    mapx::decode_open_reply(bytes);
+                    mapx::decode_device_info_reply(bytes);
+                    mapx::decode_driver_info_reply(bytes);
+                    if (auto open = mapx::decode_open(bytes))
+                        mapx::decode_open(mapx::encode_open(*open));
+                    break;
+                }
             }
         }
         core.shut_down();

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "ring.h"
+#include "mapx/ring_writer.h"
 
 namespace mapxport {
 
@@ -30,35 +30,6 @@ struct Core::Outcome {
         return {Kind::reply, static_cast<std::int32_t>(count)};
     }
     static Outcome error(std::int32_t code) { return {Kind::error, code}; }
-};
-
-// Reads a request's fields in order; a field that is not all there is an underflow.
-class Core::Fields {
-  public:
-    explicit Fields(std::span<const std::uint8_t> data) : data_(data) {}
-    bool word(std::int32_t& out) {
-        std::span<const std::uint8_t> bytes;
-        if (!take(4, bytes)) return false;
-        std::memcpy(&out, bytes.data(), 4);
-        return true;
-    }
-    bool handle(std::uint32_t& out) {
-        std::int32_t value = 0;
-        if (!word(value)) return false;
-        out = static_cast<std::uint32_t>(value);
-        return true;
-    }
-    bool take(std::size_t count, std::span<const std::uint8_t>& out) {
-        if (count > data_.size() - at_) return false;
-        out = data_.subspan(at_, count);
-        at_ += count;
-        return true;
-    }
-    std::span<const std::uint8_t> rest() const { return data_.subspan(at_); }
-
-  private:
-    std::span<const std::uint8_t> data_;
-    std::size_t at_ = 0;
 };
 
 namespace {
@@ -95,11 +66,7 @@ constexpr char kInvalidHandle[] = "mapxport: invalid application handle\n";
 
 Core::Core(Host& host, const UdCtlTable& services, const UdDriverVersion& version,
            std::uint32_t message)
-    : host_(host),
-      services_(services),
-      version_(version),
-      message_(message),
-      nextToken_(host.random_word()) {}
+    : host_(host), services_(services), version_(version), message_(message) {}
 
 Core::~Core() = default;
 
@@ -116,17 +83,17 @@ Core::Connection* Core::find(std::uint32_t token) {
 
 Core::Connection* Core::connection_of(const UdAppHandle* app) {
     if (!app) return nullptr;
-    if (Connection* c = find(app->request.transportData); c && c->app == app) return c;
-    for (auto& connection : connections_)
-        if (connection->app == app) return connection.get();
-    return nullptr;
+    Connection* c = find(app->request.transportData);
+    return c && c->app == app ? c : nullptr;
 }
 
+// Tokens are the only key a request names: a client must not guess another's, so each one is
+// drawn afresh, and one already in use is never given twice.
 std::uint32_t Core::new_token() {
-    for (;;) {
-        std::uint32_t token = nextToken_++;
-        if (token != 0 && !find(token)) return token;
-    }
+    std::uint32_t token = host_.random_word();
+    for (int drawn = 1; token == 0 || find(token); ++drawn)
+        token = drawn < 16 ? host_.random_word() : token + 1;  // a poor source still ends
+    return token;
 }
 
 std::uint16_t Core::take_sequence(Connection& connection) {
@@ -179,7 +146,7 @@ void Core::serve(mapx::RequestArea& area) {
 }
 
 Core::Outcome Core::dispatch(std::int32_t code, std::span<const std::uint8_t> data, Reply reply) {
-    Fields in(data);
+    mapx::FieldReader in(data);
     std::int32_t word = 0;
     std::uint32_t token = 0;
     const auto underflow = [this] {
@@ -224,7 +191,7 @@ Core::Outcome Core::dispatch(std::int32_t code, std::span<const std::uint8_t> da
         case mapx::kWrite:
             return Outcome::nothing();
         case mapx::kOpen:
-            return open(in, reply);
+            return open(data, reply);
         case mapx::kClose:
             if (!in.handle(token)) return underflow();
             close_connection(token);
@@ -315,18 +282,24 @@ Core::Outcome Core::dispatch(std::int32_t code, std::span<const std::uint8_t> da
     }
 }
 
-Core::Outcome Core::open(Fields& in, Reply reply) {
-    std::int32_t nameLength = 0, unread = 0, hasOptions = 0, mode = 0, window = 0, unused = 0;
-    std::span<const std::uint8_t> name, options;
-    if (!in.word(nameLength) || nameLength < 0 ||
-        !in.take(static_cast<std::size_t>(nameLength), name) || !in.word(unread) ||
-        !in.word(hasOptions) || (hasOptions != 0 && !in.take(8, options)) || !in.word(mode) ||
-        !in.word(window) || !in.word(unused) || !in.word(unused)) {
+Core::Outcome Core::open(std::span<const std::uint8_t> data, Reply reply) {
+    const std::optional<mapx::OpenRequest> in = mapx::decode_open(data);
+    if (!in) {
         log(kUnderflow);
         return Outcome::error(mapx::kReplyUnderflow);
     }
-    const std::int32_t rawMotion = options.empty() ? 0 : options[6];
+    const auto refuse = [&](const char* why, std::int32_t status) {
+        char line[160];
+        std::snprintf(line, sizeof line, "mapxport: Open refused: %s (window %u, process %u)\n",
+                      why, in->window, in->processId);
+        log(line);
+        return Outcome::bytes(put_record(reply, mapx::OpenReply{status, 0, 0, -1, 0}));
+    };
+    // Events go to the window's process: only that process may ask for them.
+    if (in->processId == 0 || host_.window_process(in->window) != in->processId)
+        return refuse("the window is not the requesting process's own", UD_BAD_VALUE);
 
+    release_gone();
     auto connection = std::make_unique<Connection>();
     for (int tried = 0; tried < mapx::kMaxConnections && !connection->view; ++tried) {
         connection->index = (nextIndex_ + tried) % mapx::kMaxConnections;
@@ -334,12 +307,12 @@ Core::Outcome Core::open(Fields& in, Reply reply) {
     }
     if (!connection->view) {
         log("Driver Mx: Could not make driver MMap connection\n");
-        return Outcome::bytes(put_record(reply, mapx::OpenReply{UD_ERROR, 0, 0, -1, 0}));
+        return refuse("all 100 connection maps are in use", UD_NO_CONNECTION);
     }
     mapx::ConnectionMap& map = connection->view->map();
     mapx::store(map.write, 0u);
     mapx::store(map.read, 0u);
-    connection->window = static_cast<KntWindow>(window);
+    connection->window = in->window;
     connection->token = new_token();
     nextIndex_ = (connection->index + 1) % mapx::kMaxConnections;
 
@@ -347,15 +320,17 @@ Core::Outcome Core::open(Fields& in, Reply reply) {
     request.window = connection->window;
     request.transportData = connection->token;
     std::int32_t status = UD_ERROR;
-    const std::string appName = text_of(name);
-    UdAppHandle* app =
-        services_.UdCtlOpen(appName.c_str(), mode, &request, KNT_PROTOCOL_SHARED_MEMORY, &status);
+    UdAppHandle* app = services_.UdCtlOpen(in->name.c_str(), in->mode, &request,
+                                           KNT_PROTOCOL_SHARED_MEMORY, &status);
     if (!app) {
         log("Driver Mx: Attempt to call UdCtlOpen failed\n");
         return Outcome::bytes(
             put_record(reply, mapx::OpenReply{status, 0, 0, connection->index, 0}));
     }
-    app->request.rawMotion = rawMotion;
+    // The server keeps one record per process; it serves the connection that opened it, and a
+    // second one would take its events away.
+    if (connection_of(app)) return refuse("the process already has a connection", UD_ERROR);
+    app->request.rawMotion = in->rawMotion.value_or(0);
     app->request.transportData = connection->token;
     connection->app = app;
     const mapx::OpenReply out{status, connection->token, 0, connection->index, message_};
@@ -363,17 +338,23 @@ Core::Outcome Core::open(Fields& in, Reply reply) {
     return Outcome::bytes(put_record(reply, out));
 }
 
+void Core::release_gone() {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        auto next = std::next(it);
+        if (host_.window_process((*it)->window) == 0) close_connection(it);
+        it = next;
+    }
+}
+
 void Core::close_connection(std::uint32_t token) {
     auto it = std::find_if(connections_.begin(), connections_.end(),
                            [token](const auto& c) { return c->token == token; });
-    if (it == connections_.end()) return;
+    if (it != connections_.end()) close_connection(it);
+}
+
+void Core::close_connection(std::list<std::unique_ptr<Connection>>::iterator it) {
     UdAppHandle* app = (*it)->app;
     connections_.erase(it);
-    // A program may hold two connections of one application: it stays while one is left.
-    if (Connection* other = connection_of(app)) {
-        app->request.transportData = other->token;
-        return;
-    }
     services_.UdCtlClose(app, KNT_PROTOCOL_SHARED_MEMORY);
 }
 
@@ -399,7 +380,7 @@ std::int32_t Core::send_event(UdAppHandle* app, const KntEvent& event) {
         return mapx::kReplyMissing;
     };
 
-    const std::optional<std::uint32_t> free = ring_free(mapx::load(map.read), c->write);
+    const std::optional<std::uint32_t> free = mapx::ring_free(mapx::load(map.read), c->write);
     if (!free) {
         if (!c->badReadLogged) {
             char line[128];
@@ -413,18 +394,18 @@ std::int32_t Core::send_event(UdAppHandle* app, const KntEvent& event) {
         return overflow(event.type);
     }
     const KntEvent* record = &event;
-    RecordRule rule = record_rule(event.type);
+    mapx::RecordRule rule = mapx::record_rule(event.type);
     static KntEvent zero;  // built in place: nothing is allocated per event
     if (*free < rule.room) {
         std::memset(&zero, 0, sizeof zero);
         zero.type = MX_ZERO_EVENT;
         zero.period = 50;
         record = &zero;
-        rule = record_rule(MX_ZERO_EVENT);
+        rule = mapx::record_rule(MX_ZERO_EVENT);
     }
     if (rule.length + sizeof(mapx::RecordHeader) > *free) return overflow(record->type);
 
-    c->write = ring_write(map, c->write, c->sequence, *record, rule.length);
+    c->write = mapx::ring_write(map, c->write, c->sequence, *record, rule.length);
     mapx::store(map.write, c->write);
     host_.post(c->window, message_, wparam, mapx::event_lparam(record->type, c->sequence));
     take_sequence(*c);

@@ -9,7 +9,8 @@
 #include <span>
 
 #include "knt/layers.h"
-#include "knt/mapxport_protocol.h"
+#include "mapx/codec.h"
+#include "mapx/protocol.h"
 
 namespace mapxport {
 
@@ -30,8 +31,10 @@ class Host {
                       std::uint32_t lparam) = 0;
     // Lets the requesting client go on ("KinetraAppPoke").
     virtual void release_client() = 0;
-    // A random start for the connection tokens.
+    // Unpredictable words for the connection tokens.
     virtual std::uint32_t random_word() = 0;
+    // The process that owns the window; 0 when it is not a live window.
+    virtual std::uint32_t window_process(KntWindow window) = 0;
 };
 
 class Core {
@@ -57,11 +60,14 @@ class Core {
   private:
     struct Connection;
     struct Outcome;
-    class Fields;
 
     Outcome dispatch(std::int32_t code, std::span<const std::uint8_t> data,
                      std::span<std::uint8_t, mapx::kDataSize> reply);
-    Outcome open(Fields& in, std::span<std::uint8_t, mapx::kDataSize> reply);
+    Outcome open(std::span<const std::uint8_t> data,
+                 std::span<std::uint8_t, mapx::kDataSize> reply);
+    // Closes the connections whose window is gone, as the server would at its next check.
+    void release_gone();
+    void close_connection(std::list<std::unique_ptr<Connection>>::iterator it);
     void close_connection(std::uint32_t token);
     Connection* find(std::uint32_t token);
     Connection* connection_of(const UdAppHandle* app);
@@ -75,7 +81,6 @@ class Core {
     std::uint32_t message_;
     int nextIndex_ = 0;
     bool shutdownRequested_ = false;
-    std::uint32_t nextToken_;
     std::list<std::unique_ptr<Connection>> connections_;  // newest first
 };
 

@@ -12,6 +12,7 @@
 #include "plat/semaphore.h"
 #include "plat/shared_memory.h"
 #include "plat/wait.h"
+#include "plat/window.h"
 #include "service_check.h"
 
 namespace {
@@ -46,7 +47,11 @@ class PlatformHost final : public mapxport::Host {
         plat::post_message(window, message, wparam, lparam);
     }
     void release_client() override { plat::release_semaphore(clientPoke); }
-    std::uint32_t random_word() override { return std::random_device{}(); }
+    std::uint32_t random_word() override { return random(); }
+    std::uint32_t window_process(KntWindow window) override { return plat::window_process(window); }
+
+  private:
+    std::random_device random;
 };
 
 struct Layer {

@@ -4,18 +4,20 @@
 // kntmon once its grab holds (after five rounds without a foreground window).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <tuple>
 
+#include <unistd.h>
+
 #include "fake_services.h"
-// The event types come from the shared records.
-#define MXAPPDLL_EVENT_TYPES_DEFINED
 #include "knt_test/scoped_env.h"
+#include "mapx/ring_reader.h"
 #include "mxappdll.h"
 #include "plat/library.h"
 #include "plat/message.h"
-#include "ring_reader.h"
+#include "plat/window.h"
 #include "suite_fixture.h"
 
 namespace {
@@ -86,7 +88,7 @@ TEST_F(SharedMemorySuite, TheLibraryTellsDriverAndDeviceAndDeliversEvents) {
     // Events reach the window; the library takes them from the ring in order.
     std::vector<std::int32_t> seen;
     MxMessageData data{};
-    MxEvent event{};
+    KntEvent event{};
     const auto pump = [&] {
         plat::Message m;
         while (plat::peek_message(m)) {
@@ -107,8 +109,15 @@ TEST_F(SharedMemorySuite, TheLibraryTellsDriverAndDeviceAndDeliversEvents) {
     }));
     std::erase(seen, 32);  // priming events still under way
     EXPECT_EQ(seen, (std::vector<std::int32_t>{64, 96, 128}));
+    // The descriptor and the non-blocking take are for connections without a window.
+    EXPECT_EQ(MxEventFd(handle), -1);
+    EXPECT_EQ(MxNextEvent(handle, &event), MX_BAD_VALUE);
     EXPECT_EQ(MxClose(handle), MX_OK);
     EXPECT_TRUE(server.wait_for_log("UdCtl: Closed application library on protocol 30."));
+    EXPECT_EQ(MxNextEvent(handle, &event), MX_BAD_HANDLE);
+    EXPECT_EQ(MxEventFd(handle), -1);
+    EXPECT_EQ(KntErrorVal, MX_BAD_HANDLE);
+    EXPECT_EQ(MxNextEvent(handle, nullptr), MX_BAD_VALUE);
     MxTerminate();
 }
 
@@ -117,14 +126,7 @@ TEST_F(SharedMemorySuite, AnUnreadRingTakes33MotionsThenAZeroEventThenOverflows)
     auto channel = connect();
     ASSERT_TRUE(channel);
     server_test::OwnWindow window;
-    mxclient::Reply reply;
-    ASSERT_EQ(
-        channel->call(mapx::kOpen,
-                      words({4, 0x00727272, 0, 0, 1, static_cast<std::int32_t>(window.id()), 0, 0}),
-                      &reply),
-        UD_OK);
-    mapx::OpenReply opened{};
-    std::memcpy(&opened, reply.data.data(), sizeof opened);
+    const mapx::OpenReply opened = open(*channel, window.id());
     ASSERT_EQ(opened.status, UD_OK);
     const auto token = static_cast<std::int32_t>(opened.handle);
     EXPECT_EQ(ask(*channel, mapx::kGrabDevice, words({token, 1})), (std::pair{1, 0}));
@@ -138,16 +140,15 @@ TEST_F(SharedMemorySuite, AnUnreadRingTakes33MotionsThenAZeroEventThenOverflows)
             if (m.message == opened.message) messages.push_back(m.lparam);
     };
     // Past the rounds without a foreground window, and everything played so far read.
-    MxEvent event{};
+    KntEvent event{};
     ASSERT_TRUE(knt_test::wait_until([&] {
         sim->play("motion 1 0 0 0 0 0\n");
-        return mxclient::read_record(ring, event) == mxclient::RingRead::event;
+        return mapx::read_record(ring, event) == mapx::RingRead::event;
     }));
     sim->play("motion 5 0 0 0 0 0\n");
     std::uint16_t marker = 0;
     ASSERT_TRUE(knt_test::wait_until([&] {
-        return mxclient::read_record(ring, event, &marker) == mxclient::RingRead::event &&
-               event.tx == 160;
+        return mapx::read_record(ring, event, &marker) == mapx::RingRead::event && event.tx == 160;
     }));
     // Its message too: every message before it belongs to what was read.
     ASSERT_TRUE(knt_test::wait_until([&] {
@@ -169,13 +170,188 @@ TEST_F(SharedMemorySuite, AnUnreadRingTakes33MotionsThenAZeroEventThenOverflows)
     EXPECT_EQ(messages[33], 0x40000 + first + 33);  // written as a zero event
     EXPECT_EQ(messages[34], 0x40000 + first + 33);  // overflow: the previous sequence number
     for (int i = 0; i < 33; ++i) {
-        ASSERT_EQ(mxclient::read_record(ring, event), mxclient::RingRead::event);
+        ASSERT_EQ(mapx::read_record(ring, event), mapx::RingRead::event);
         EXPECT_EQ(std::tuple(event.type, event.tx, event.period),
                   std::tuple(MX_MOTION_EVENT, 64, 20));
     }
-    ASSERT_EQ(mxclient::read_record(ring, event), mxclient::RingRead::event);
+    ASSERT_EQ(mapx::read_record(ring, event), mapx::RingRead::event);
     EXPECT_EQ(std::tuple(event.type, event.tx, event.period), std::tuple(MX_ZERO_EVENT, 0, 50));
-    EXPECT_EQ(mxclient::read_record(ring, event), mxclient::RingRead::empty);
+    EXPECT_EQ(mapx::read_record(ring, event), mapx::RingRead::empty);
+}
+
+// Whether the monitor still prints what the device sends after the test's requests.
+void expect_still_served(mapxport_test::SuiteFixture& suite, const knt_test::Process& victim) {
+    const std::size_t before = lines_of(victim).size();
+    EXPECT_TRUE(knt_test::wait_until([&] {
+        suite.sim->play("motion 3 3 3 3 3 3\n");
+        return lines_of(victim).size() > before;
+    })) << victim.stderr_text();
+}
+
+TEST_F(SharedMemorySuite, AnOpenNamingAnotherProcesssWindowTakesNothing) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto victim = monitor();
+    prime(*victim);
+    const plat::Window theirs = plat::find_window("Kinetra Monitor");
+    ASSERT_NE(theirs, plat::kNoWindow);
+    auto channel = connect();
+    ASSERT_TRUE(channel);
+    // In this process's name, and in the name of the window's owner: neither gets a connection.
+    const std::uint32_t ours = static_cast<std::uint32_t>(::getpid());
+    const std::uint32_t owner = plat::window_process(theirs);
+    for (std::uint32_t process : {ours, owner}) {
+        const mapx::OpenReply opened = open(*channel, theirs, process);
+        EXPECT_EQ(opened.handle, 0u);
+        EXPECT_EQ(opened.index, -1);
+        EXPECT_NE(opened.status, UD_OK);
+    }
+    const auto refused = [&](const std::string& why, std::uint32_t process) {
+        return "mapxport: Open refused: " + why + " (window " + std::to_string(theirs) +
+               ", process " + std::to_string(process) + ")";
+    };
+    EXPECT_TRUE(
+        server.wait_for_log(refused("the window is not the requesting process's own", ours)))
+        << server.log();
+    EXPECT_TRUE(server.wait_for_log(refused("the process already has a connection", owner)));
+    expect_still_served(*this, *victim);
+}
+
+TEST_F(SharedMemorySuite, OpensNamingTheDriversWindowLeaveRoomForClients) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    const plat::Window drivers = plat::find_window("Kinetra Driver Class");
+    ASSERT_NE(drivers, plat::kNoWindow);
+    auto channel = connect();
+    ASSERT_TRUE(channel);
+    int served = 0;
+    for (int i = 0; i < 100; ++i)
+        for (std::uint32_t process : {0u, plat::window_process(drivers)})
+            served += open(*channel, drivers, process).handle != 0 ? 1 : 0;
+    EXPECT_LE(served, 1);  // the driver's process has one record, and it serves one connection
+    auto client = monitor();
+    prime(*client);
+}
+
+TEST_F(SharedMemorySuite, ATokenOfAnotherClientActsOnNothing) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto victim = monitor();
+    prime(*victim);
+    auto channel = connect();
+    ASSERT_TRUE(channel);
+    server_test::OwnWindow own;
+    const mapx::OpenReply opened = open(*channel, own.id());
+    ASSERT_NE(opened.handle, 0u);
+    // Neighbours of this client's token, as a client that counts would try them.
+    for (std::int32_t step = -3; step <= 3; ++step) {
+        if (step == 0) continue;
+        const auto guess =
+            static_cast<std::int32_t>(opened.handle + static_cast<std::uint32_t>(step));
+        EXPECT_EQ(ask(*channel, mapx::kGrabDevice, words({guess, 1})), (std::pair{1, 2}));
+        EXPECT_EQ(channel->call(mapx::kClose, words({guess}), nullptr), UD_OK);
+    }
+    expect_still_served(*this, *victim);
+}
+
+// The C example without a window: every event in order, then the end of the driver, whether it
+// shut down or died.
+struct PollingClient : mapxport_test::SuiteFixture, ::testing::WithParamInterface<bool> {};
+
+TEST_P(PollingClient, GetsEveryEventAndTheDriversEnd) {
+    const bool killed = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    knt_test::Process client(server_test::test_dir() + "/poll_client", {});
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 1 0 0 0 0 0\n");
+        return client.stdout_text().find("motion 32 ") != std::string::npos;
+    })) << client.stdout_text()
+        << client.stderr_text();
+    sim->play("motion 2 0 0 0 0 0\nmotion 3 0 0 0 0 0\nmotion 4 0 0 0 0 0\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        lines = lines_of(client);
+        return !lines.empty() && lines.back().starts_with("motion 128 ");
+    })) << client.stdout_text();
+    std::erase_if(lines, [](const std::string& line) {
+        return !line.starts_with("motion ") || line.starts_with("motion 32 ");
+    });
+    ASSERT_EQ(lines.size(), 3u) << client.stdout_text();
+    EXPECT_TRUE(lines[0].starts_with("motion 64 0 0 0 0 0 "));
+    EXPECT_TRUE(lines[1].starts_with("motion 96 0 0 0 0 0 "));
+    if (killed) {
+        driver->kill(9);
+    } else {
+        EXPECT_EQ(server.run({"-shutdown"}), 0);
+    }
+    driver->wait();
+    EXPECT_EQ(client.wait(), 3);
+    EXPECT_EQ(client.stderr_text(),
+              "poll_client: MxNextEvent: Kinetra driver is not running or has been "
+              "restarted. (8)\n");
+}
+INSTANTIATE_TEST_SUITE_P(ShutDownOrKilled, PollingClient, ::testing::Bool());
+
+// The Python module from the source tree on the library of the build tree: misuse is told,
+// events print as kntmon prints them, and the driver's end is seen.
+TEST_F(SharedMemorySuite, ThePythonModuleGetsEventsTellsMisuseAndSeesTheDriversEnd) {
+    knt_test::ScopedEnv path{"PYTHONPATH", KNT_PYTHON_DIR};
+    knt_test::ScopedEnv library{"LD_LIBRARY_PATH", knt_test::suite_dir()};
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    knt_test::Process closed("/usr/bin/python3", {KNT_PYTHON_DIR "/tests/closed_connection.py"});
+    EXPECT_EQ(closed.wait(), 0) << closed.stderr_text();
+    const std::string badHandle = "2 Invalid Kinetra handle.\n";
+    EXPECT_EQ(closed.stdout_text(), badHandle + badHandle + badHandle + "done\n");
+
+    knt_test::Process events("/usr/bin/python3", {"-m", "kinetra"});
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 1 0 0 0 0 0\n");
+        return events.stdout_text().find("motion tx=32 ") != std::string::npos;
+    })) << events.stderr_text();
+    sim->play("motion 2 0 0 0 0 0\nmotion 3 0 0 0 0 0\n");
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        return events.stdout_text().find("motion tx=96 ") != std::string::npos;
+    })) << events.stdout_text();
+    EXPECT_NE(events.stdout_text().find("motion tx=64 ty=0 tz=0 rx=0 ry=0 rz=0 period="),
+              std::string::npos);
+    EXPECT_EQ(server.run({"-shutdown"}), 0);
+    driver->wait();
+    EXPECT_EQ(events.wait(), 3);
+    EXPECT_EQ(events.stderr_text(), "kinetra: the driver shut down\n");
+}
+
+// What `cmake --install --component mxappdll` alone gives a program outside the suite: a C
+// program built with pkg-config and the Python module, each getting the device's events.
+TEST_F(SharedMemorySuite, ClientsBuiltFromTheInstalledKitGetEvents) {
+    const std::string prefix = env.root() + "/prefix";
+    ASSERT_EQ(std::system(("cmake --install " KNT_BUILD_DIR " --prefix " + prefix +
+                           " --component mxappdll >/dev/null")
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("cc -std=c99 -D_POSIX_C_SOURCE=200809L -o " + prefix +
+                           "/poll_client " KNT_EXAMPLES_DIR "/poll_client.c $(PKG_CONFIG_PATH=" +
+                           prefix + "/lib/pkgconfig pkg-config --cflags --libs mxappdll)")
+                              .c_str()),
+              0);
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    {
+        knt_test::Process c(prefix + "/poll_client", {"3"});
+        ASSERT_TRUE(knt_test::wait_until([&] {
+            sim->play("motion 1 0 0 0 0 0\n");
+            return !c.running();
+        })) << c.stderr_text();
+        EXPECT_EQ(c.wait(), 0);
+        const std::vector<std::string> lines = lines_of(c);
+        ASSERT_EQ(lines.size(), 4u) << c.stdout_text();  // ready and three events
+        EXPECT_TRUE(lines[1].starts_with("motion 32 0 0 0 0 0 "));
+    }
+    knt_test::ScopedEnv path{"PYTHONPATH", prefix + "/lib/python3/dist-packages"};
+    knt_test::Process python("/usr/bin/python3", {"-m", "kinetra", "--count", "3"});
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 1 0 0 0 0 0\n");
+        return !python.running();
+    })) << python.stderr_text();
+    EXPECT_EQ(python.wait(), 0);
+    const std::vector<std::string> lines = lines_of(python);
+    ASSERT_EQ(lines.size(), 3u) << python.stdout_text();
+    EXPECT_TRUE(lines[0].starts_with("motion tx=32 ty=0 tz=0 rx=0 ry=0 rz=0 period="));
 }
 
 TEST_F(SharedMemorySuite, MonitorWithoutDriverSaysSoAndFails) {
@@ -205,18 +381,12 @@ TEST_F(SharedMemorySuite, ShutdownTellsEveryConnectedWindowAndClearsTheStamp) {
     ASSERT_TRUE(area);
     const auto& stamp = static_cast<const mapx::RequestArea*>(area->data())->stamp;
     EXPECT_NE(mapx::load(stamp), 0u);
-    server_test::OwnWindow a, b;
-    std::vector<std::int32_t> indices;
-    for (plat::Window window : {a.id(), b.id()}) {
-        std::vector<std::uint8_t> open =
-            words({4, 0x00616161, 0, 0, 1, static_cast<std::int32_t>(window), 0, 0});
-        mxclient::Reply reply;
-        ASSERT_EQ(channel->call(mapx::kOpen, open, &reply), UD_OK);
-        mapx::OpenReply opened{};
-        std::memcpy(&opened, reply.data.data(), sizeof opened);
-        ASSERT_EQ(opened.status, UD_OK);
-        indices.push_back(opened.index);
-    }
+    // A connection of this process and one of kntmon's.
+    server_test::OwnWindow own;
+    const mapx::OpenReply opened = open(*channel, own.id());
+    ASSERT_EQ(opened.status, UD_OK);
+    auto events = monitor();
+    prime(*events);
     EXPECT_EQ(server.run({"-shutdown"}), 0);
     EXPECT_EQ(driver->wait(), 0);
     const plat::MessageId message = plat::register_message(mapx::kMessageName);
@@ -226,12 +396,13 @@ TEST_F(SharedMemorySuite, ShutdownTellsEveryConnectedWindowAndClearsTheStamp) {
         while (plat::peek_message(m))
             if (m.message == message && m.lparam == mapx::kShutdownLParam)
                 told.emplace_back(m.window, m.wparam);
-        return told.size() >= 2;
+        return !told.empty();
     });
-    std::sort(told.begin(), told.end());
+    told.erase(std::unique(told.begin(), told.end()), told.end());  // told once or twice
     EXPECT_EQ(told, (std::vector<std::pair<plat::Window, plat::WParam>>{
-                        {a.id(), static_cast<plat::WParam>(indices[0])},
-                        {b.id(), static_cast<plat::WParam>(indices[1])}}));
+                        {own.id(), static_cast<plat::WParam>(opened.index)}}));
+    EXPECT_EQ(events->wait(), 3);
+    EXPECT_EQ(events->stderr_text(), "kntmon: the driver shut down\n");
     EXPECT_EQ(mapx::load(stamp), 0u);
     EXPECT_EQ(channel->call(mapx::kGetNumDevices, {}, nullptr), UD_NO_DRIVER);
 }

@@ -10,15 +10,17 @@
 #include <tuple>
 #include <vector>
 
+#include <unistd.h>
+
 #include "fake_services.h"
-#include "knt/mapxport_protocol.h"
 #include "knt_test/isolated_env.h"
+#include "mapx/protocol.h"
+#include "mapx/ring_reader.h"
 #include "plat/library.h"
 #include "plat/message.h"
 #include "plat/semaphore.h"
 #include "plat/shared_memory.h"
 #include "plat/wait.h"
-#include "ring_reader.h"
 
 namespace {
 
@@ -120,7 +122,8 @@ struct HostedLayer : ::testing::Test {
         };
         append(words({0, options ? 1 : 0}));
         if (options) append({0, 0, 0, 0, 0, 0, 1, 0});
-        append(words({1, static_cast<std::int32_t>(window), 0}));
+        append(
+            words({1, static_cast<std::int32_t>(window), static_cast<std::int32_t>(::getpid())}));
         if (lastWord) append(words({0}));
         return request(mapx::kOpen, data).words;
     }
@@ -222,6 +225,25 @@ TEST_F(HostedLayer, RequestsAreAnsweredByTheirTable) {
     EXPECT_EQ(flush.length, 2u);
 }
 
+TEST_F(HostedLayer, WithEveryConnectionMapInUseTheOpenSaysWhy) {
+    Window window;
+    for (int i = 0; i < mapx::kMaxConnections; ++i) ASSERT_EQ(open(window.id())[0], UD_OK) << i;
+    EXPECT_EQ(open(window.id()), (std::vector<std::int32_t>{UD_NO_CONNECTION, 0, 0, -1, 0}));
+    EXPECT_TRUE(logged("mapxport: Open refused: all 100 connection maps are in use (window " +
+                       std::to_string(window.id()) + ", process " + std::to_string(::getpid()) +
+                       ")\n"));
+}
+
+TEST_F(HostedLayer, ConnectionsOfAWindowThatWentAwayAreReleasedAtTheNextOpen) {
+    auto gone = std::make_unique<Window>();
+    ASSERT_EQ(open(gone->id())[0], UD_OK);
+    gone.reset();
+    Window window;
+    fake().calls.clear();
+    ASSERT_EQ(open(window.id())[0], UD_OK);
+    EXPECT_EQ(fake().calls.front(), "close 30");
+}
+
 TEST_F(HostedLayer, OpenMakesAConnectionMapAndItsTokenIsTheOnlyKey) {
     Window window;
     auto first = open(window.id());
@@ -305,25 +327,25 @@ TEST_F(HostedLayer, AnUnreadRingTakes33MotionsThenAZeroEventThenOverflows) {
     auto map = plat::SharedMemory::open(mapx::connection_map_name(opened[3]));
     ASSERT_TRUE(map);
     auto& ring = *static_cast<mapx::ConnectionMap*>(map->data());
-    MxEvent event{};
+    KntEvent event{};
     std::uint16_t sequence = 0;
     for (int tick = 1; tick <= 33; ++tick) {
-        ASSERT_EQ(mxclient::read_record(ring, event, &sequence), mxclient::RingRead::event);
+        ASSERT_EQ(mapx::read_record(ring, event, &sequence), mapx::RingRead::event);
         EXPECT_EQ(sequence, tick);
         EXPECT_EQ(event.type, MX_MOTION_EVENT);
         EXPECT_EQ(event.tx, tick);
         EXPECT_EQ(event.rz, -tick);
     }
-    ASSERT_EQ(mxclient::read_record(ring, event, &sequence), mxclient::RingRead::event);
+    ASSERT_EQ(mapx::read_record(ring, event, &sequence), mapx::RingRead::event);
     EXPECT_EQ(event.type, MX_ZERO_EVENT);
     EXPECT_EQ(event.period, 50);
-    EXPECT_EQ(mxclient::read_record(ring, event), mxclient::RingRead::empty);
+    EXPECT_EQ(mapx::read_record(ring, event), mapx::RingRead::empty);
 
     // Read, the ring takes events again, across its end.
     for (int tick = 36; tick < 80; ++tick) {
         KntEvent next = motion(tick);
         ASSERT_EQ(send(app, &next), UD_OK);
-        ASSERT_EQ(mxclient::read_record(ring, event), mxclient::RingRead::event);
+        ASSERT_EQ(mapx::read_record(ring, event), mapx::RingRead::event);
         EXPECT_EQ(event.tx, tick);
     }
     // An out-of-band event never fits whole: it arrives as a 48-byte zero event.
@@ -332,7 +354,7 @@ TEST_F(HostedLayer, AnUnreadRingTakes33MotionsThenAZeroEventThenOverflows) {
     outOfBand.tx = 5;
     ASSERT_EQ(send(app, &outOfBand), UD_OK);
     const std::uint32_t before = ring.read;
-    ASSERT_EQ(mxclient::read_record(ring, event), mxclient::RingRead::event);
+    ASSERT_EQ(mapx::read_record(ring, event), mapx::RingRead::event);
     EXPECT_EQ((ring.read + mapx::kRingSize - before) % mapx::kRingSize, 52u);
     EXPECT_EQ(event.type, MX_ZERO_EVENT);
     EXPECT_EQ(event.tx, 0);

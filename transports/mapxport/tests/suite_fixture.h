@@ -8,10 +8,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "channel.h"
 #include "devsim/runner.h"
-#include "knt/mapxport_protocol.h"
 #include "knt_test/server_fixture.h"
+#include "mapx/codec.h"
+#include "mapx/protocol.h"
 
 namespace mapxport_test {
 
@@ -84,6 +87,22 @@ struct SuiteFixture : ::testing::Test {
         std::vector<std::uint8_t> out(values.size() * 4);
         std::memcpy(out.data(), std::data(values), out.size());
         return out;
+    }
+    // An open request (113) for `window`, sent in the name of `process` (this one by default).
+    static std::vector<std::uint8_t> open_request(plat::Window window, std::uint32_t process = 0) {
+        mapx::OpenRequest open;
+        open.name = "test";
+        open.window = window;
+        open.processId = process != 0 ? process : static_cast<std::uint32_t>(::getpid());
+        return mapx::encode_open(open);
+    }
+    // The open reply to such a request.
+    static mapx::OpenReply open(mxclient::Channel& channel, plat::Window window,
+                                std::uint32_t process = 0) {
+        mxclient::Reply reply;
+        EXPECT_EQ(channel.call(mapx::kOpen, open_request(window, process), &reply), UD_OK);
+        return mapx::decode_open_reply(std::span(reply.data.data(), reply.length))
+            .value_or(mapx::OpenReply{-1, 0, 0, -1, 0});
     }
     static std::optional<mxclient::Channel> connect() {
         std::int32_t status = -1;

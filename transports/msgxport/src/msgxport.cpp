@@ -7,7 +7,7 @@
 #include <string>
 
 #include "knt/layers.h"
-#include "packing.h"
+#include "magellan/packing.h"
 #include "plat/message.h"
 #include "plat/window.h"
 
@@ -15,8 +15,8 @@ namespace {
 
 constexpr char kName[] = "Windows Messaging";
 constexpr std::int32_t kGroup = 2;
-constexpr char kClassName[] = "MAGELLAN_3D_CONTROLLER";
-constexpr char kWindowTitle[] = "Magellan 3D Controller";
+constexpr char kClassName[] = MAGELLAN_WINDOW_CLASS;
+constexpr char kWindowTitle[] = MAGELLAN_WINDOW_TITLE;
 constexpr std::size_t kMaxAppTitle = 259;
 
 struct State {
@@ -42,13 +42,13 @@ bool register_messages() {
         const char* name;
         const char* failure;
     } messages[] = {
-        {&s.command, msgxport::kCommandMessage,
+        {&s.command, MAGELLAN_COMMAND_MESSAGE,
          "msgxportlog - An error occurerd registering a command message \n"},
-        {&s.motion, msgxport::kMotionMessage,
+        {&s.motion, MAGELLAN_MOTION_MESSAGE,
          "msgxportlog - An error occurerd registering a motion message \n"},
-        {&s.press, msgxport::kPressMessage,
+        {&s.press, MAGELLAN_PRESS_MESSAGE,
          "msgxportlog - An error occurerd registering a button press message \n"},
-        {&s.release, msgxport::kReleaseMessage,
+        {&s.release, MAGELLAN_RELEASE_MESSAGE,
          "msgxportlog - An error occurerd registering a button rel message \n"},
     };
     for (const auto& m : messages) {
@@ -81,16 +81,16 @@ void open_application(plat::Window window) {
 void run_command(std::uint32_t code, std::uint32_t argument) {
     const State& s = state();
     switch (code) {
-        case msgxport::kCommandAnnounce:
+        case MAGELLAN_COMMAND_ANNOUNCE:
             log("msgxportlog - App sends us its handle under command event \n");
             if (s.services.UdCtlOpen) open_application(argument);
             break;
-        case msgxport::kCommandBeep:
+        case MAGELLAN_COMMAND_BEEP:
             log("msgxportlog - App requested beep \n");
             if (!s.services.UdCtlBeep || s.services.UdCtlBeep("Cc") != UD_OK)
                 log("msgxportlog - UdCtlBeep failed \n");
             break;
-        case msgxport::kCommandStarted:
+        case MAGELLAN_COMMAND_STARTED:
             log("msgxportlog - AppStarts Event Called \n");
             break;
         default:
@@ -150,7 +150,7 @@ void deliver(plat::Window window, const KntEvent& event) {
             post_buttons(window, s.release, event.buttonReleased);
             break;
         case MX_MOTION_EVENT: {
-            const msgxport::PackedMotion packed = msgxport::pack_motion(event);
+            const magellan::PackedMotion packed = magellan::pack_motion(event);
             plat::post_message(window, s.motion, packed.wparam, packed.lparam);
             break;
         }

@@ -9,7 +9,7 @@
 
 #include "knt/layers.h"
 #include "knt_test/isolated_env.h"
-#include "packing.h"
+#include "magellan/packing.h"
 #include "plat/library.h"
 #include "plat/message.h"
 #include "plat/wait.h"
@@ -131,12 +131,12 @@ TEST_F(MsgxportLayer, CommandsFromApplications) {
     const struct {
         std::uint32_t code, argument;
     } commands[] = {
-        {msgxport::kCommandAnnounce, app},
-        {msgxport::kCommandAnnounce, hidden()},  // the driver's
-                                                 // own window:
-                                                 // ignored
-        {msgxport::kCommandBeep, 0},
-        {msgxport::kCommandStarted, 0},
+        {MAGELLAN_COMMAND_ANNOUNCE, app},
+        {MAGELLAN_COMMAND_ANNOUNCE, hidden()},  // the driver's
+                                                // own window:
+                                                // ignored
+        {MAGELLAN_COMMAND_BEEP, 0},
+        {MAGELLAN_COMMAND_STARTED, 0},
         {12345, app},
     };
     for (const auto& c : commands)
@@ -151,7 +151,7 @@ TEST_F(MsgxportLayer, CommandsFromApplications) {
 
     // A window without a title is opened as "Unknown".
     const plat::Window untitled = plat::create_window("Magellan Test App", "");
-    plat::post_message(hidden(), command, msgxport::kCommandAnnounce, untitled);
+    plat::post_message(hidden(), command, MAGELLAN_COMMAND_ANNOUNCE, untitled);
     pump(plat::kNoWindow);
     plat::destroy_window(untitled);
     ASSERT_EQ(g_calls.opens.size(), 2u);

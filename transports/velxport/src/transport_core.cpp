@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "motion_encoding.h"
 #include "status_text.h"
+#include "velx/motion_encoding.h"
 
 namespace velx {
 namespace {

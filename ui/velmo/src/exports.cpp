@@ -45,8 +45,8 @@ KNT_EXPORT std::int32_t VelmoSetAppHdl(UdAppHandle* app) {
     return guarded("VelmoSetAppHdl", UD_OK, [&] { return velmo::set_app(app); });
 }
 
-KNT_EXPORT std::int32_t VelmoCloseAppHdl(UdAppHandle*) {
-    return guarded("VelmoCloseAppHdl", UD_OK, [] { return velmo::close_app(); });
+KNT_EXPORT std::int32_t VelmoCloseAppHdl(UdAppHandle* app) {
+    return guarded("VelmoCloseAppHdl", UD_OK, [&] { return velmo::close_app(app); });
 }
 
 KNT_EXPORT std::int32_t VelmoIsForeground() {

@@ -120,6 +120,7 @@ std::int32_t term_dll() {
 
 std::int32_t set_app(const UdAppHandle* app) {
     LayerState& s = layer();
+    s.current = app;
     const std::string name = upper_exe_name(app ? app->request.exeName : nullptr);
     if (!s.initialized || !s.app || !s.app->panels_exist()) {
         s.exeName = name;
@@ -130,8 +131,9 @@ std::int32_t set_app(const UdAppHandle* app) {
     return UD_OK;
 }
 
-std::int32_t close_app() {
+std::int32_t close_app(const UdAppHandle* app) {
     LayerState& s = layer();
+    if (app == s.current) s.current = nullptr;
     if (!s.initialized || !s.app) {
         s.exeName = "unknown";
         return UD_OK;
@@ -158,7 +160,11 @@ std::int32_t set_mode(std::int32_t mode) {
 
 std::int32_t is_foreground() {
     LayerState& s = layer();
-    return s.initialized && s.app && s.app->is_foreground() ? 1 : 0;
+    // A panel in front keeps the device with the application that has it. While none has it
+    // (the panel took the focus before any application connected, which without a window
+    // manager no application can take back), the panel holds nothing back: the server's other
+    // rules choose, and an application holding a non-exclusive grab gets the device.
+    return s.initialized && s.app && s.current && s.app->is_foreground() ? 1 : 0;
 }
 
 std::int32_t filter_event(KntEvent* event) {

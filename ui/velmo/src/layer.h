@@ -11,8 +11,9 @@ std::int32_t velmo_init(const UdCtlTable* services, const char* const* commandLi
 std::int32_t init_dll();
 std::int32_t term_dll();
 std::int32_t set_app(const UdAppHandle* app);
-std::int32_t close_app();
+std::int32_t close_app(const UdAppHandle* app);
 std::int32_t set_mode(std::int32_t mode);
+// 1 while a panel in front keeps the device with the current application (the server asks).
 std::int32_t is_foreground();
 std::int32_t filter_event(KntEvent* event);
 

@@ -22,7 +22,8 @@ struct LayerState {
     bool rateGiven = false;
     int rate = 0;
     bool initialized = false;
-    std::string exeName = "unknown";  // kept while the panels do not exist
+    std::string exeName = "unknown";       // kept while the panels do not exist
+    const UdAppHandle* current = nullptr;  // the application the server delivers to, if any
     std::unique_ptr<VelmoApp> app;
 };
 

@@ -123,6 +123,36 @@ TEST_F(Foreground, APanelClickIsServedWhileTheServerWaits) {
     })) << ::testing::PrintToString(server.record());
 }
 
+// Without a window manager the panel that takes the focus keeps it: no application can come to
+// the front. A panel in front keeps the device where it was, and where it was nowhere the panel
+// holds nothing back, so an application connecting with a non-exclusive grab gets every event.
+TEST_F(Foreground, AClientConnectingWhileAPanelHoldsTheFocusGetsTheDevice) {
+    App other(env.root(), "appbeta"), client(env.root(), "appalpha");
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(client.ok());
+    ASSERT_EQ(server.command(10, "open " + other.window() + " 1 other"), UD_OK);
+    ASSERT_EQ(server.command(10, "mode " + other.window() + " -1"), UD_OK);  // the panels
+    Window panel = 0;
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        panel = find_shown(display, DefaultRootWindow(display), "Kinetra");
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return panel != 0 && focus == panel;
+    })) << "the panel never took the focus";
+
+    ASSERT_EQ(server.command(10, "open " + client.window() + " 1 client"), UD_OK);
+    ASSERT_EQ(server.command(10, "grab " + client.window() + " 0"), UD_OK);
+    const std::size_t mark = server.record().size();
+    for (int i = 1; i <= 10; ++i)
+        ASSERT_EQ(server.command(10, "send 2 " + std::to_string(i) + " 0 0 0 0 0 16"), UD_OK);
+    int received = 0;
+    const auto lines = server.record();
+    for (std::size_t i = mark; i < lines.size(); ++i)
+        if (lines[i].starts_with("trans10.so send client type 2 ")) ++received;
+    EXPECT_EQ(received, 10) << ::testing::PrintToString(server.record());
+}
+
 TEST_F(Foreground, EachApplicationInFrontGetsTheProfileOfItsExecutable) {
     App alpha(env.root(), "appalpha"), beta(env.root(), "appbeta");
     ASSERT_TRUE(alpha.ok());

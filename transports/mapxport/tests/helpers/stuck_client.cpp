@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "knt/mapxport_protocol.h"
+#include "mapx/protocol.h"
 #include "plat/mutex.h"
 #include "plat/semaphore.h"
 #include "plat/shared_memory.h"

@@ -1,9 +1,9 @@
-#include "packing.h"
+#include "magellan/packing.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace msgxport {
+namespace magellan {
 namespace {
 
 std::uint32_t field(std::int32_t value, double factor, std::int32_t limit, int bits, int shift) {
@@ -25,4 +25,4 @@ PackedMotion pack_motion(const KntEvent& event) {
     return {pack(event.tx, event.ty, event.tz, 0.8), pack(event.rx, event.ry, event.rz, 0.94)};
 }
 
-}  // namespace msgxport
+}  // namespace magellan

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "knt/mapxport_protocol.h"
 #include "knt/records.h"
+#include "mapx/protocol.h"
 
-namespace mapxport {
+namespace mapx {
 
 // Free bytes between the driver's write offset and the client's read offset; nullopt when the
 // read offset lies outside the ring.
@@ -23,7 +23,7 @@ RecordRule record_rule(std::int32_t type);
 
 // Writes header and record at `write` (< ring size), wrapping at the end of the ring; answers
 // the new write offset. The caller has checked that length + 4 bytes are free.
-std::uint32_t ring_write(mapx::ConnectionMap& map, std::uint32_t write, std::uint16_t sequence,
+std::uint32_t ring_write(ConnectionMap& map, std::uint32_t write, std::uint16_t sequence,
                          const KntEvent& event, std::uint32_t length);
 
-}  // namespace mapxport
+}  // namespace mapx

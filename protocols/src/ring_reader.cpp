@@ -1,15 +1,14 @@
-#include "ring_reader.h"
+#include "mapx/ring_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace mxclient {
+namespace mapx {
 namespace {
 
-constexpr std::uint32_t kSize = mapx::kRingSize;
+constexpr std::uint32_t kSize = kRingSize;
 
-std::uint32_t get(const mapx::ConnectionMap& map, std::uint32_t at, void* out,
-                  std::uint32_t count) {
+std::uint32_t get(const ConnectionMap& map, std::uint32_t at, void* out, std::uint32_t count) {
     auto* to = static_cast<std::uint8_t*>(out);
     const std::uint32_t first = std::min(count, kSize - at);
     std::memcpy(to, map.ring + at, first);
@@ -19,33 +18,33 @@ std::uint32_t get(const mapx::ConnectionMap& map, std::uint32_t at, void* out,
 
 }  // namespace
 
-RingRead read_record(mapx::ConnectionMap& map, MxEvent& event, std::uint16_t* sequence) {
-    static_assert(sizeof(MxEvent) == mapx::kLongRecord);
-    const std::uint32_t write = mapx::load(map.write);
-    const std::uint32_t read = mapx::load(map.read);
+RingRead read_record(ConnectionMap& map, KntEvent& event, std::uint16_t* sequence) {
+    static_assert(sizeof(KntEvent) == kLongRecord);
+    const std::uint32_t write = load(map.write);
+    const std::uint32_t read = load(map.read);
     if (write >= kSize) return RingRead::corrupt;
     if (read >= kSize) {
-        mapx::store(map.read, write);
+        store(map.read, write);
         return RingRead::corrupt;
     }
     if (read == write) return RingRead::empty;
     const std::uint32_t available = (write + kSize - read) % kSize;
-    mapx::RecordHeader header{};
+    RecordHeader header{};
     if (available < sizeof header) {
-        mapx::store(map.read, write);
+        store(map.read, write);
         return RingRead::corrupt;
     }
     std::uint32_t at = get(map, read, &header, sizeof header);
-    if ((header.length != mapx::kShortRecord && header.length != mapx::kLongRecord) ||
+    if ((header.length != kShortRecord && header.length != kLongRecord) ||
         header.length > available - sizeof header) {
-        mapx::store(map.read, write);
+        store(map.read, write);
         return RingRead::corrupt;
     }
     std::memset(&event, 0, sizeof event);
     at = get(map, at, &event, header.length);
-    mapx::store(map.read, at);
+    store(map.read, at);
     if (sequence) *sequence = header.sequence;
     return RingRead::event;
 }
 
-}  // namespace mxclient
+}  // namespace mapx

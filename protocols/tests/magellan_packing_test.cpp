@@ -1,22 +1,19 @@
-#include "packing.h"
+#include "magellan/packing.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The six fields back out of the two words, sign-extended.
+// The three fields of a word, read back by the decoder C clients use.
 struct Fields {
     std::int32_t x, y, z;
     bool operator==(const Fields&) const = default;
 };
 
 Fields unpack(std::uint32_t word) {
-    auto sign_extend = [](std::uint32_t value, int bits) {
-        const std::uint32_t sign = 1u << (bits - 1);
-        return static_cast<std::int32_t>((value ^ sign) - sign);
-    };
-    return {sign_extend(word & 0x7FF, 11), sign_extend((word >> 11) & 0x7FF, 11),
-            static_cast<std::int32_t>(word) >> 22};
+    Fields fields{};
+    magellan_unpack(word, &fields.x, &fields.y, &fields.z);
+    return fields;
 }
 
 TEST(MagellanPacking, ScalesTruncatesLimitsAndPacks) {
@@ -37,7 +34,7 @@ TEST(MagellanPacking, ScalesTruncatesLimitsAndPacks) {
         event.type = MX_MOTION_EVENT;
         event.tx = c.axes[0], event.ty = c.axes[1], event.tz = c.axes[2];
         event.rx = c.axes[3], event.ry = c.axes[4], event.rz = c.axes[5];
-        const msgxport::PackedMotion packed = msgxport::pack_motion(event);
+        const magellan::PackedMotion packed = magellan::pack_motion(event);
         EXPECT_EQ(unpack(packed.wparam), c.translation) << c.axes[0] << " " << c.axes[2];
         EXPECT_EQ(unpack(packed.lparam), c.rotation) << c.axes[3] << " " << c.axes[5];
     }
@@ -49,7 +46,7 @@ TEST(MagellanPacking, FieldBitsAreTwosComplement) {
     event.ty = -3000;  // -1024: 0x400 in bits 11-21
     event.tz = 1000;   // -800 limited to -512: 0x200 in bits 22-31
     event.rz = -10;    // 9.4 -> 9
-    const msgxport::PackedMotion packed = msgxport::pack_motion(event);
+    const magellan::PackedMotion packed = magellan::pack_motion(event);
     EXPECT_EQ(packed.wparam, 80u | (0x400u << 11) | (0x200u << 22));
     EXPECT_EQ(packed.lparam, 9u << 22);
 }

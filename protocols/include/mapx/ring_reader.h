@@ -4,16 +4,16 @@
 
 #include <cstdint>
 
-#include "knt/mapxport_protocol.h"
-#include "mxappdll.h"
+#include "knt/event.h"
+#include "mapx/protocol.h"
 
-namespace mxclient {
+namespace mapx {
 
 enum class RingRead { event, empty, corrupt };
 
 // Copies the oldest unread record into `event` (the rest of the record zeroed) and advances the
 // read offset past it. A corrupt ring (offsets outside it, a bad record length) is skipped to
 // the write offset.
-RingRead read_record(mapx::ConnectionMap& map, MxEvent& event, std::uint16_t* sequence = nullptr);
+RingRead read_record(ConnectionMap& map, KntEvent& event, std::uint16_t* sequence = nullptr);
 
-}  // namespace mxclient
+}  // namespace mapx

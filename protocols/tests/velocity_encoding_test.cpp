@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "motion_encoding.h"
+#include "velx/motion_encoding.h"
 
 namespace {
 

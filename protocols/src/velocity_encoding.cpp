@@ -1,4 +1,4 @@
-#include "motion_encoding.h"
+#include "velx/motion_encoding.h"
 
 #include <algorithm>
 #include <cmath>
