@@ -78,6 +78,9 @@ done
 [ $status -eq 0 ] || fail "kinetra-monitor ended with $status: $(cat "$work/monitor.err")
 $(tail -20 "$log" 2>/dev/null)"
 grep -q '^motion ' "$work/events" || fail "no motion event: $(cat "$work/events")"
+# As from the login entry or the unit: a second driver ends at once, quietly and with 0.
+timeout 30 "$bin/kinetra-driver" -quiet >"$work/second.out" 2>&1 || fail "a second kinetra-driver -quiet ended with $?"
+[ ! -s "$work/second.out" ] && [ ! -s "$work/boxes" ] || fail "a second driver said: $(cat "$work/second.out" "$work/boxes")"
 "$bin/kinetra-driver" -shutdown -quiet || fail "kinetra-driver -shutdown"
 wait "$driver_pid" || fail "the driver ended with $?"
 driver_pid=""

@@ -337,8 +337,8 @@ GrScenePtr ReadDxf(TextInput& input, const std::string& name, std::int32_t inver
 }
 
 GrScenePtr ReadDxf(const std::string& path, std::int32_t invertNormals, std::int32_t smoothNormals,
-                   std::int32_t reverseOrder) {
-    auto input = TextInput::OpenFile(path);
+                   std::int32_t reverseOrder, const TextInput::Progress& progress) {
+    auto input = TextInput::OpenFile(path, progress);
     if (!input) {
         Diagnostic("dxf.c: ParseDxf, Unable to open file '%s' for reading.\n", path.c_str());
         Diagnostic("dxf.c: ReadDxf, Unable to parse file '%s'\n", path.c_str());

@@ -167,9 +167,10 @@ int DatReadScene(int version, TextInput& input, JndArrays& a) {
     return 1;
 }
 
-int DatReadScene(int version, const std::string& path, JndArrays& arrays) {
+int DatReadScene(int version, const std::string& path, JndArrays& arrays,
+                 const TextInput::Progress& progress) {
     const char* file = version == 1 ? "jndv1.c" : "jndv2.c";
-    auto input = TextInput::OpenFile(path);
+    auto input = TextInput::OpenFile(path, progress);
     if (!input) {
         Diagnostic("%s: DatReadScene, Unable to open file '%s' for reading.\n", file, path.c_str());
         return 0;

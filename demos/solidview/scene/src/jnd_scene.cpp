@@ -106,18 +106,18 @@ GrScenePtr BuildJndScene(int version, const JndArrays& a) {
     return scene;
 }
 
-GrScenePtr ReadJndv1(const std::string& path) {
+GrScenePtr ReadJndv1(const std::string& path, const TextInput::Progress& progress) {
     JndArrays arrays;
-    if (!DatReadScene(1, path, arrays)) {
+    if (!DatReadScene(1, path, arrays, progress)) {
         Diagnostic("jndv1.c: ReadJndv1, Unable to parse file\n");
         return nullptr;
     }
     return BuildJndScene(1, arrays);
 }
 
-GrScenePtr ReadJndv2(const std::string& path) {
+GrScenePtr ReadJndv2(const std::string& path, const TextInput::Progress& progress) {
     JndArrays arrays;
-    if (!DatReadScene(2, path, arrays)) return nullptr;
+    if (!DatReadScene(2, path, arrays, progress)) return nullptr;
     return BuildJndScene(2, arrays);
 }
 

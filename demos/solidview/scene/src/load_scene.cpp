@@ -15,21 +15,22 @@ GrScenePtr LoadScene(const SceneLoadSettings& s, float fov, float& zNear, float&
     GrScenePtr scene;
     if (s.fileType == SCENE_DXF) {
         Diagnostic("Attempting to open DXF file: %s\n", s.fileName.c_str());
-        scene = ReadDxf(s.fileName, s.invertNormals, s.smoothNormals, s.reverseOrder);
+        scene = ReadDxf(s.fileName, s.invertNormals, s.smoothNormals, s.reverseOrder, s.progress);
     } else if (s.fileType == SCENE_JNDV1) {
         Diagnostic("Attempting to open JNDV1 file: %s\n", s.fileName.c_str());
-        scene = ReadJndv1(s.fileName);
+        scene = ReadJndv1(s.fileName, s.progress);
     } else if (s.fileType == SCENE_JNDV2) {
         Diagnostic("Attempting to open JNDV2 file: %s\n", s.fileName.c_str());
-        scene = ReadJndv2(s.fileName);
+        scene = ReadJndv2(s.fileName, s.progress);
     }
     if (!scene) {
         Diagnostic("Unable to open file.\nTrying solidview.dxf\n");
-        scene = ReadDxf("solidview.dxf", s.invertNormals, s.smoothNormals, s.reverseOrder);
+        scene =
+            ReadDxf("solidview.dxf", s.invertNormals, s.smoothNormals, s.reverseOrder, s.progress);
     }
     if (!scene) {
         Diagnostic("Unable to open file.\nTrying solidview.dat\n");
-        scene = ReadJndv2("solidview.dat");
+        scene = ReadJndv2("solidview.dat", s.progress);
     }
     if (!scene) {
         Diagnostic("Unable to open file.\nUsing default pyramid.\n");

@@ -24,10 +24,25 @@ TextInput::TextInput(std::FILE* file)
           return static_cast<std::ptrdiff_t>(n);
       }) {}
 
-std::unique_ptr<TextInput> TextInput::OpenFile(const std::string& path) {
+std::unique_ptr<TextInput> TextInput::OpenFile(const std::string& path, const Progress& progress) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return nullptr;
-    auto input = std::make_unique<TextInput>(file);
+    std::unique_ptr<TextInput> input;
+    if (progress) {
+        std::int64_t total = -1;
+        if (std::fseek(file, 0, SEEK_END) == 0) total = std::ftell(file);
+        std::rewind(file);
+        input = std::make_unique<TextInput>([file, progress, total, done = std::int64_t{0}](
+                                                std::span<char> out) mutable -> std::ptrdiff_t {
+            const std::size_t n = std::fread(out.data(), 1, out.size(), file);
+            if (n == 0 && std::ferror(file)) return -1;
+            done += static_cast<std::int64_t>(n);
+            if (!progress(done, total)) return -1;
+            return static_cast<std::ptrdiff_t>(n);
+        });
+    } else {
+        input = std::make_unique<TextInput>(file);
+    }
     input->owned_.reset(file);
     return input;
 }

@@ -26,7 +26,7 @@ const std::array<Vec4, 257>& DxfColorTable();
 // a file that stops early (truncated, or a group that cannot be read) is refused whole, as is
 // a drawing with nothing to draw or one too big for the memory at hand.
 GrScenePtr ReadDxf(const std::string& path, std::int32_t invertNormals, std::int32_t smoothNormals,
-                   std::int32_t reverseOrder);
+                   std::int32_t reverseOrder, const TextInput::Progress& progress = {});
 // The same from any input; `name` stands for the file in messages.
 GrScenePtr ReadDxf(TextInput& input, const std::string& name, std::int32_t invertNormals,
                    std::int32_t smoothNormals, std::int32_t reverseOrder);

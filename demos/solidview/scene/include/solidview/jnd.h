@@ -38,10 +38,11 @@ struct JndArrays {
 // Reads a whole file of the given version (1 or 2) into `arrays`, every index checked against
 // its count. Returns 1, or 0 after a message naming the line where reading stopped.
 int DatReadScene(int version, TextInput& input, JndArrays& arrays);
-int DatReadScene(int version, const std::string& path, JndArrays& arrays);
+int DatReadScene(int version, const std::string& path, JndArrays& arrays,
+                 const TextInput::Progress& progress = {});
 
-GrScenePtr ReadJndv1(const std::string& path);
-GrScenePtr ReadJndv2(const std::string& path);
+GrScenePtr ReadJndv1(const std::string& path, const TextInput::Progress& progress = {});
+GrScenePtr ReadJndv2(const std::string& path, const TextInput::Progress& progress = {});
 // Builds the scene from arrays that DatReadScene filled.
 GrScenePtr BuildJndScene(int version, const JndArrays& arrays);
 

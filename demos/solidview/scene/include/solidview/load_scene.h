@@ -5,6 +5,7 @@
 #include <string>
 
 #include "solidview/scene.h"
+#include "solidview/text_input.h"
 
 namespace solidview {
 
@@ -20,6 +21,7 @@ struct SceneLoadSettings {
     std::int32_t invertNormals = 0;
     std::int32_t smoothNormals = 0;
     std::int32_t reverseOrder = 0;
+    TextInput::Progress progress;  // handed to every reader tried
 };
 
 // One entity of six coloured triangles around the origin.

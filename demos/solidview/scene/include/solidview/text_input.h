@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -25,13 +26,18 @@ class TextInput {
 
     enum class Stop { None, End, ReadError, LineTooLong };
 
+    // Told the bytes read so far and the file's size after every read; false stops reading
+    // (as a read error).
+    using Progress = std::function<bool(std::int64_t done, std::int64_t total)>;
+
     explicit TextInput(std::string_view memory);
     // The buffer grows past `bufferSize` only for a line longer than it.
     explicit TextInput(ReadFunction read, std::size_t bufferSize = 256 * 1024);
     // Streams from the file's current position; the file stays the caller's.
     explicit TextInput(std::FILE* file);
     // Opens `path` for reading; nothing when it cannot be opened.
-    static std::unique_ptr<TextInput> OpenFile(const std::string& path);
+    static std::unique_ptr<TextInput> OpenFile(const std::string& path,
+                                               const Progress& progress = {});
 
     // The next line without its line feed (a last line without one counts too).
     std::optional<std::string_view> NextLine();
