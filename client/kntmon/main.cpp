@@ -50,7 +50,11 @@ bool parse(int argc, char** argv, Options& options) {
             options.format = kntmon::Format::json;
         } else if (arg == "--exclusive") {
             options.exclusive = true;
-        } else if (arg == "--count" && i + 1 < argc) {
+        } else if (arg == "--count") {
+            if (i + 1 == argc) {
+                std::fprintf(stderr, "kntmon: --count needs a number of events; it is missing\n");
+                return false;
+            }
             std::string_view value = argv[++i];
             auto [end, error] =
                 std::from_chars(value.data(), value.data() + value.size(), options.count);

@@ -246,6 +246,14 @@ std::optional<LResult> ThreadQueue::send_remote(const RegistryDir& dir, Window w
     }
 }
 
+bool ThreadQueue::send_unwaited(const RegistryDir& dir, Window window, Frame frame) {
+    frame.kind = FrameKind::send;
+    // A sequence nobody waits for: read_replies drops its answer.
+    frame.sequence = next_sequence_++;
+    if (next_sequence_ == 0) next_sequence_ = 1;
+    return post_remote(dir, window, frame);
+}
+
 bool ThreadQueue::wait_owner_gone(const RegistryDir& dir, Window window, int timeout_ms) {
     int cached = outgoing(dir, window);
     if (cached < 0) return last_error() == ESRCH;

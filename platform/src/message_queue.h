@@ -30,6 +30,8 @@ struct LocalWindow {
 
 // The windows of this process (window_table.cpp).
 std::optional<LocalWindow> find_local(Window window);
+// The ids of this process's windows, ascending.
+std::vector<Window> local_windows();
 // The hot-path lookups: no copies of names.
 ThreadQueue* local_owner(Window window);
 std::shared_ptr<WindowProc> local_proc(Window window);
@@ -65,6 +67,8 @@ class ThreadQueue {
     bool post_remote(const RegistryDir& dir, Window window, const Frame& frame);
     std::optional<LResult> send_remote(const RegistryDir& dir, Window window, Frame frame,
                                        int timeout_ms);
+    // Sends without waiting for the answer; the answer is dropped when it comes.
+    bool send_unwaited(const RegistryDir& dir, Window window, Frame frame);
 
     // Waits until the window's process hangs up its connection (it ended), at most
     // `timeout_ms` (negative: no limit). Sends to this thread's windows are served meanwhile.

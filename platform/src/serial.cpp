@@ -11,14 +11,15 @@
 #include <termios.h>
 #include <time.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "handle_table.h"
 #include "plat/ascii.h"
@@ -72,6 +73,18 @@ class Port {
         wake_at_.store(0);
         const itimerspec off{};
         ::timerfd_settime(timer_.get(), 0, &off, nullptr);  // disarms and drops an expiry
+        return true;
+    }
+    // Adds or removes the device's writability to what the wait watches.
+    bool want_output(bool want) {
+        std::lock_guard lock(mutex_);
+        if (lost_.load()) return false;
+        epoll_event events{static_cast<std::uint32_t>(want ? EPOLLIN | EPOLLOUT : EPOLLIN), {}};
+        if (::epoll_ctl(watch_.get(), EPOLL_CTL_MOD, device_.get(), &events) != 0) return false;
+        // Collecting the ready list drops a stale "writable" entry, which would otherwise keep
+        // the wait signalled once more after output is no longer wanted.
+        std::array<epoll_event, 2> ready;
+        ::epoll_wait(watch_.get(), ready.data(), static_cast<int>(ready.size()), 0);
         return true;
     }
     bool wake_due() const {
@@ -210,14 +223,41 @@ speed_t speed_of(unsigned baud) {
 
 constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 
+// The port-map entries this process has resolved a port through. Once a port came from the
+// map, the map stays its only source: when the entry goes (a USB adapter's link removed), the
+// port is gone rather than the machine's own port of the same number.
+class MappedEntries {
+  public:
+    void remember(const std::string& entry) {
+        std::lock_guard lock(mutex_);
+        entries_.insert(entry);
+    }
+    bool seen(const std::string& entry) {
+        std::lock_guard lock(mutex_);
+        return entries_.count(entry) != 0;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::set<std::string> entries_;
+};
+
+MappedEntries& mapped_entries() {
+    static MappedEntries entries;
+    return entries;
+}
+
+std::string map_entry_path(unsigned number) {
+    const char* map = std::getenv("KINETRA_PORTS");
+    return std::string(map && *map ? map : "/etc/kinetra/ports") + "/com" + std::to_string(number);
+}
+
 }  // namespace
 
 std::string serial_port_map_entry(std::string_view port_name) {
     unsigned number = com_number(port_name);
     if (number == 0) return {};
-    const char* map = std::getenv("KINETRA_PORTS");
-    std::string entry =
-        std::string(map && *map ? map : "/etc/kinetra/ports") + "/com" + std::to_string(number);
+    std::string entry = map_entry_path(number);
     struct stat info;
     return ::lstat(entry.c_str(), &info) == 0 ? entry : std::string();
 }
@@ -225,8 +265,12 @@ std::string serial_port_map_entry(std::string_view port_name) {
 std::string serial_port_path(std::string_view port_name) {
     unsigned number = com_number(port_name);
     if (number == 0) return {};
-    std::string entry = serial_port_map_entry(port_name);
-    return entry.empty() ? "/dev/ttyS" + std::to_string(number - 1) : entry;
+    if (std::string entry = serial_port_map_entry(port_name); !entry.empty()) {
+        mapped_entries().remember(entry);
+        return entry;
+    }
+    if (mapped_entries().seen(map_entry_path(number))) return {};
+    return "/dev/ttyS" + std::to_string(number - 1);
 }
 
 bool serial_port_present(std::string_view port_name) {
@@ -238,7 +282,7 @@ bool serial_port_present(std::string_view port_name) {
 Handle serial_open(std::string_view port_name) {
     std::string path = serial_port_path(port_name);
     if (path.empty()) {
-        set_last_error(EINVAL);
+        set_last_error(com_number(port_name) == 0 ? EINVAL : ENOENT);
         return kNoHandle;
     }
     detail::UniqueFd device(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -371,8 +415,6 @@ long serial_read(Handle handle, std::span<unsigned char> buffer) {
 long serial_write(Handle handle, std::span<const unsigned char> bytes) {
     const auto [port, fd] = working_device(handle);
     if (fd < 0) return -1;
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(50 + bytes.size());
     std::size_t written = 0;
     while (written < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -381,19 +423,23 @@ long serial_write(Handle handle, std::span<const unsigned char> bytes) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) {
-            set_last_error(errno);
-            if (errno == EIO || errno == ENXIO) port->mark_lost();
-            break;
-        }
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd p{fd, POLLOUT, 0};
-        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 || (p.revents & kHangUp)) {
-            set_last_error(EAGAIN);
-            break;
-        }
+        const int error = n < 0 ? errno : EAGAIN;
+        set_last_error(error);
+        if (error == EAGAIN) break;
+        if (error == EIO || error == ENXIO) port->mark_lost();
+        return -1;
     }
-    return written == 0 && !bytes.empty() ? -1 : static_cast<long>(written);
+    return static_cast<long>(written);
+}
+
+bool serial_want_output(Handle handle, bool want) {
+    const Device device = working_device(handle);
+    if (device.fd < 0) return false;
+    if (!device.port->want_output(want)) {
+        set_last_error(errno);
+        return false;
+    }
+    return true;
 }
 
 bool serial_purge(Handle handle) {

@@ -79,18 +79,55 @@ bool is_window(Window window) {
     if (window == kNoWindow) return false;
     if (detail::find_local(window)) return true;
     auto dir = RegistryDir::current();
-    return dir && detail::live_window(*dir, window).has_value();
+    if (!dir) return false;
+    // Only a proven absence ends a window: running out of descriptors must not make a live
+    // application look gone.
+    detail::Lookup lookup;
+    return detail::live_window(*dir, window, &lookup) || lookup == detail::Lookup::unknown;
 }
+
+namespace {
+
+bool matches(std::string_view class_name, std::string_view title,
+             std::optional<std::string_view> wanted_class,
+             std::optional<std::string_view> wanted_title) {
+    return (!wanted_class || ascii_iequal(class_name, *wanted_class)) &&
+           (!wanted_title || ascii_iequal(title, *wanted_title));
+}
+
+// A window of this process that matches; its own windows are known without the registry.
+Window find_local_window(const std::vector<Window>& candidates,
+                         std::optional<std::string_view> class_name,
+                         std::optional<std::string_view> title) {
+    for (Window window : candidates) {
+        auto local = detail::find_local(window);
+        if (local && matches(local->class_name, local->title, class_name, title)) return window;
+    }
+    return kNoWindow;
+}
+
+}  // namespace
 
 Window find_window(std::optional<std::string_view> class_name,
                    std::optional<std::string_view> title) {
     auto dir = RegistryDir::current();
     if (!dir) return kNoWindow;
-    for (Window window : detail::list_windows(*dir)) {
-        auto record = detail::live_window(*dir, window);
-        if (!record) continue;
-        if (class_name && !ascii_iequal(record->class_name, *class_name)) continue;
-        if (title && !ascii_iequal(record->title, *title)) continue;
+    auto ids = detail::list_windows(*dir);
+    if (!ids) {
+        // The folder cannot be read now (out of descriptors): this process's own windows are
+        // still there, and nothing else is known.
+        const int error = last_error();
+        Window local = find_local_window(detail::local_windows(), class_name, title);
+        if (local == kNoWindow) set_last_error(error);
+        return local;
+    }
+    for (Window window : *ids) {
+        detail::Lookup lookup;
+        auto record = detail::live_window(*dir, window, &lookup);
+        if (!record && lookup == detail::Lookup::unknown &&
+            find_local_window({window}, class_name, title) != kNoWindow)
+            return window;
+        if (!record || !matches(record->class_name, record->title, class_name, title)) continue;
         return window;
     }
     set_last_error(ESRCH);
@@ -101,7 +138,7 @@ std::vector<Window> enum_windows() {
     std::vector<Window> windows;
     auto dir = RegistryDir::current();
     if (!dir) return windows;
-    for (Window window : detail::list_windows(*dir))
+    for (Window window : detail::list_windows(*dir).value_or(std::vector<std::uint32_t>{}))
         if (detail::live_window(*dir, window)) windows.push_back(window);
     return windows;
 }
@@ -263,6 +300,30 @@ std::optional<LResult> send_copy_data(Window window, Window from, std::uint32_t 
     frame.has_payload = true;
     CopyData copy{code, data};
     return send_frame(window, frame, &copy, timeout_ms);
+}
+
+bool post_copy_data(Window window, Window from, std::uint32_t code,
+                    std::span<const std::byte> data) {
+    if (window == kNoWindow || data.size() > kMaxCopyData) {
+        set_last_error(window == kNoWindow ? ESRCH : EMSGSIZE);
+        return false;
+    }
+    detail::Frame frame;
+    frame.window = window;
+    frame.message = msg::copy_data;
+    frame.wparam = from;
+    frame.extra = code;
+    frame.payload = data;
+    frame.has_payload = true;
+    auto local = detail::find_local(window);
+    if (local && owned_by_this_thread(*local)) {
+        CopyData copy{code, data};
+        (*local->proc)(Message{window, frame.message, frame.wparam, frame.lparam, &copy});
+        return true;
+    }
+    auto dir = local ? local->dir : RegistryDir::current();
+    if (!dir) return false;
+    return ThreadQueue::current().send_unwaited(*dir, window, frame);
 }
 
 int broadcast_message(MessageId message, WParam wparam, LParam lparam) {

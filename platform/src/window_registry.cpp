@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
+#include "limited_log.h"
 #include "plat/ascii.h"
 #include "plat/atomic_file.h"
 #include "plat/handle.h"
@@ -38,15 +40,24 @@ bool write_all(int fd, std::string_view text) {
     return true;
 }
 
-std::optional<std::string> read_at(int dir_fd, const std::string& name, std::size_t limit) {
+// The file's text; nullopt with `*error` the errno (0: longer than `limit`).
+std::optional<std::string> read_at(int dir_fd, const std::string& name, std::size_t limit,
+                                   int* error) {
+    *error = 0;
     UniqueFd fd(::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd) return std::nullopt;
+    if (!fd) {
+        *error = errno;
+        return std::nullopt;
+    }
     std::string text;
     char buffer[4096];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
+        if (n < 0) {
+            *error = errno;
+            return std::nullopt;
+        }
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
         if (text.size() > limit) return std::nullopt;
@@ -152,11 +163,34 @@ std::string window_file(std::uint32_t window) {
     return name;
 }
 
-std::optional<WindowRecord> read_window(const RegistryDir& dir, std::uint32_t window) {
+namespace {
+
+LogLimit& unknown_window_log() {
+    static LogLimit limit;
+    return limit;
+}
+
+}  // namespace
+
+std::optional<WindowRecord> read_window(const RegistryDir& dir, std::uint32_t window,
+                                        Lookup* lookup) {
+    Lookup ignored;
+    Lookup& result = lookup ? *lookup : ignored;
+    result = Lookup::absent;
     if (window == 0) return std::nullopt;
-    auto text = read_at(dir.fd(), window_file(window), kMaxTitle + 1024);
+    int error = 0;
+    auto text = read_at(dir.fd(), window_file(window), kMaxTitle + 1024, &error);
+    // Only a missing file (or one that is no file, or no record) proves the window absent.
+    if (!text && error != 0 && error != ENOENT && error != ELOOP && error != EISDIR) {
+        result = Lookup::unknown;
+        unknown_window_log().write("cannot read window " + window_file(window) + " (" +
+                                   std::strerror(error) + "); it counts as still there");
+        return std::nullopt;
+    }
     if (!text) return std::nullopt;
-    return parse_window_record(*text);
+    auto record = parse_window_record(*text);
+    if (record) result = Lookup::found;
+    return record;
 }
 
 EndpointState endpoint_state(const RegistryDir& dir, std::string_view endpoint) {
@@ -171,8 +205,9 @@ EndpointState endpoint_state(const RegistryDir& dir, std::string_view endpoint) 
     return probe.l_type != F_UNLCK ? EndpointState::alive : EndpointState::dead;
 }
 
-std::optional<WindowRecord> live_window(const RegistryDir& dir, std::uint32_t window) {
-    auto record = read_window(dir, window);
+std::optional<WindowRecord> live_window(const RegistryDir& dir, std::uint32_t window,
+                                        Lookup* lookup) {
+    auto record = read_window(dir, window, lookup);
     if (!record) return std::nullopt;
     // Only a lock proven free is a dead owner: a probe that failed (out of descriptors, no
     // access) counts the window as alive rather than delete another process's files.
@@ -181,6 +216,7 @@ std::optional<WindowRecord> live_window(const RegistryDir& dir, std::uint32_t wi
     ::unlinkat(dir.fd(), window_file(window).c_str(), 0);
     ::unlinkat(dir.fd(), (record->endpoint + ".sock").c_str(), 0);
     ::unlinkat(dir.fd(), (record->endpoint + ".lock").c_str(), 0);
+    if (lookup) *lookup = Lookup::absent;
     return std::nullopt;
 }
 
@@ -222,14 +258,17 @@ void remove_window(const RegistryDir& dir, std::uint32_t window) {
     ::unlinkat(dir.fd(), window_file(window).c_str(), 0);
 }
 
-std::vector<std::uint32_t> list_windows(const RegistryDir& dir) {
+std::optional<std::vector<std::uint32_t>> list_windows(const RegistryDir& dir) {
     std::vector<std::uint32_t> ids;
     int copy = ::dup(dir.fd());
-    if (copy < 0) return ids;
-    DIR* listing = ::fdopendir(copy);
+    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
     if (!listing) {
-        ::close(copy);
-        return ids;
+        const int error = errno;
+        if (copy >= 0) ::close(copy);
+        unknown_window_log().write("cannot list the windows (" + std::string(std::strerror(error)) +
+                                   "); none counts as gone");
+        set_last_error(error);
+        return std::nullopt;
     }
     ::rewinddir(listing);
     while (dirent* entry = ::readdir(listing)) {

@@ -1,4 +1,5 @@
 // The process's table of windows and window classes, shared by its threads.
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -28,6 +29,15 @@ std::optional<LocalWindow> find_local(Window window) {
     auto it = t.windows.find(window);
     if (it == t.windows.end()) return std::nullopt;
     return it->second;
+}
+
+std::vector<Window> local_windows() {
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    std::vector<Window> windows;
+    for (const auto& [window, local] : t.windows) windows.push_back(window);
+    std::sort(windows.begin(), windows.end());
+    return windows;
 }
 
 ThreadQueue* local_owner(Window window) {

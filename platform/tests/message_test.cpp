@@ -88,6 +88,25 @@ int run_peer(std::string_view role) {
         }
         return static_cast<int>(m.wparam);
     }
+    if (role == "out-of-descriptors") {
+        // Looks at its own window and at another process's with every descriptor taken: the
+        // exit code has a bit for each that looked gone.
+        plat::Window own = plat::create_window("KntSelf", "self", plat::default_window_proc);
+        const auto other = static_cast<plat::Window>(std::atoi(std::getenv("KNT_PEER_TARGET")));
+        if (own == plat::kNoWindow || !plat::is_window(other)) return 8;
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 128);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        std::vector<int> fillers;
+        for (int fd; (fd = ::dup(0)) >= 0;) fillers.push_back(fd);
+        int result = 0;
+        if (plat::find_window("KntSelf") != own) result |= 1;
+        if (!plat::is_window(other)) result |= 2;
+        for (int fd : fillers) ::close(fd);
+        if (plat::find_window("KntSelf") != own || !plat::is_window(other)) result |= 4;
+        return result;
+    }
     if (role == "windows") {
         for (int i = 0; i < 3; ++i)
             plat::create_window("KntDoomed", "doomed", plat::default_window_proc);
@@ -592,6 +611,17 @@ TEST_F(Messages, APeerThatNeverReadsItsRepliesIsDroppedWithoutHoldingUpOthers) {
     ::close(fd);
     plat::post_message(window, plat::msg::close, 0, 0);
     busy.join();
+}
+
+TEST_F(Messages, OutOfDescriptorsNoWindowLooksGone) {
+    plat::Window mine = plat::create_window("Live", "live", plat::default_window_proc);
+    knt_test::Process peer(
+        self(), {},
+        {"KNT_PEER_ROLE=out-of-descriptors", "KNT_PEER_TARGET=" + std::to_string(mine)});
+    EXPECT_EQ(peer.wait(), 0) << peer.stderr_text();
+    EXPECT_NE(peer.stderr_text().find("counts as still there"), std::string::npos)
+        << peer.stderr_text();
+    plat::destroy_window(mine);
 }
 
 TEST_F(Messages, OutOfDescriptorsConnectionsAreRefusedAtOnceUntilSomeAreFree) {

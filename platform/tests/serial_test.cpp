@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "knt_test/isolated_env.h"
 #include "plat/serial.h"
@@ -88,6 +89,22 @@ TEST(SerialPortPath, ResolvesComNamesThroughThePortMap) {
     EXPECT_EQ(plat::serial_port_map_entry("COM3:"), env.ports_dir() + "/com3");
     EXPECT_EQ(plat::serial_port_map_entry("COM1"), "");  // no entry, whatever /dev holds
     EXPECT_EQ(plat::serial_port_map_entry("LPT1"), "");
+}
+
+TEST(SerialPortPath, APortFoundInTheMapIsGoneWhenItsEntryGoes) {
+    knt_test::IsolatedEnv env;
+    const std::string link = env.ports_dir() + "/com4";
+    ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+    EXPECT_EQ(plat::serial_port_path("COM4:"), link);
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    // Not the machine's /dev/ttyS3: the user chose the mapped device, which is gone.
+    EXPECT_EQ(plat::serial_port_path("COM4:"), "");
+    EXPECT_FALSE(plat::serial_port_present("COM4:"));
+    EXPECT_EQ(plat::serial_open("COM4:"), plat::kNoHandle);
+    EXPECT_EQ(plat::last_error(), ENOENT);
+    ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);  // plugged back in
+    EXPECT_EQ(plat::serial_port_path("COM4:"), link);
+    EXPECT_EQ(plat::serial_port_path("COM5:"), "/dev/ttyS4");  // never mapped
 }
 
 TEST(SerialPort, OpenFailsForMissingBusyAndNonTerminalPorts) {
@@ -228,6 +245,38 @@ TEST(SerialPort, AWakeUpSignalsOnceAndGoesQuietAfterTheNextRead) {
     EXPECT_EQ(plat::serial_arm(port), plat::SerialArm::pending);
 
     plat::serial_close(port);
+    EXPECT_TRUE(plat::close_handle(input));
+}
+
+TEST(SerialPort, WritesNeverWaitAndTheHandleSaysWhenThePortTakesOutputAgain) {
+    knt_test::IsolatedEnv env;
+    PtyPort pty(env, 1);
+    ASSERT_TRUE(pty.ok());
+    plat::Handle port = plat::serial_open("COM1:");
+    ASSERT_NE(port, plat::kNoHandle);
+    ASSERT_TRUE(plat::serial_configure(port, plat::SerialSettings{}));
+    plat::Handle input = plat::serial_input_handle(port);
+
+    // The device reads nothing: the transmit queue fills, and then a write takes nothing.
+    const std::vector<unsigned char> chunk(4096, 'B');
+    long taken = 0;
+    for (int i = 0; i < 4096 && (taken = plat::serial_write(port, chunk)) > 0; ++i) {
+    }
+    EXPECT_EQ(taken, 0);
+    EXPECT_EQ(plat::last_error(), EAGAIN);
+    EXPECT_FALSE(plat::serial_lost(port));
+
+    ASSERT_TRUE(plat::serial_want_output(port, true));
+    ::fcntl(pty.master(), F_SETFL, O_NONBLOCK);
+    pty.receive();  // the device reads: the queue has room again
+    ASSERT_TRUE(plat::wait_for_handle(input, 20000));
+    EXPECT_GT(plat::serial_write(port, chunk), 0);
+    pty.receive();
+    ASSERT_TRUE(plat::serial_want_output(port, false));
+    EXPECT_FALSE(plat::wait_for_handle(input, 0));  // room alone no longer signals
+
+    plat::serial_close(port);
+    EXPECT_FALSE(plat::serial_want_output(port, true));
     EXPECT_TRUE(plat::close_handle(input));
 }
 

@@ -60,8 +60,13 @@ void Server::forget_device_handle(std::string_view why, bool lookAgain) {
 }
 
 // A lost device plugged back in (its port there again, or answering again) is opened and
-// identified by the layer, and waited on again without a restart.
+// identified by the layer, and waited on again without a restart. The identification runs on
+// a thread of its own (reopen_), since it waits for the device's answer.
 void Server::look_for_lost_device() {
+    if (reopen_.running()) {
+        if (auto reopened = reopen_.take()) device_reopened(reopened->status, reopened->info);
+        return;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (!reconnect_.due(now)) return;
     UdDeviceInfo info{};
@@ -71,7 +76,11 @@ void Server::look_for_lost_device() {
         reconnect_.port_missing(now);
         return;
     }
-    if (device_.open(&info) != UD_OK || info.waitHandle == plat::kNoHandle) {
+    reopen_.start(device_.open, info);
+}
+
+void Server::device_reopened(std::int32_t status, UdDeviceInfo info) {
+    if (status != UD_OK || info.waitHandle == plat::kNoHandle) {
         if (device_.close) device_.close();
         reconnect_.open_failed(std::chrono::steady_clock::now());
         return;
@@ -231,7 +240,9 @@ void Server::run_main_loop() {
         } else {
             limiter_.stopped();
             // With the rate limiter on, the ticks wake the loop often enough.
-            timeout = reconnect_.wait_ms(timeout, std::chrono::steady_clock::now());
+            // A running reopen wakes the loop through its handle when it is done.
+            if (!reopen_.running())
+                timeout = reconnect_.wait_ms(timeout, std::chrono::steady_clock::now());
         }
 
         // The layers' handles, then the termination signals' (SIGTERM, SIGINT, SIGHUP).
@@ -239,6 +250,7 @@ void Server::run_main_loop() {
         std::copy_n(waitHandles_.begin(), waitHandleCount_, handles.begin());
         std::size_t handleCount = waitHandleCount_;
         if (signals_ != plat::kNoHandle) handles[handleCount++] = signals_;
+        if (reopen_.running()) handles[handleCount++] = reopen_.done();
         plat::WaitResult woke{plat::WaitStatus::timeout, 0};
         if (!tickNow)
             woke = plat::wait_for_handles(std::span(handles.data(), handleCount), timeout, true);
@@ -252,8 +264,9 @@ void Server::run_main_loop() {
                 }
                 break;
             case plat::WaitStatus::signaled:
-                if (woke.index == waitHandleCount_) {
-                    shut_down_on_signal();
+                if (woke.index >= waitHandleCount_) {
+                    // A finished reopen is taken after the pass.
+                    if (handles[woke.index] == signals_) shut_down_on_signal();
                 } else if (woke.index < deviceHandleCount_) {
                     device_pass();
                     arm_device_wait();

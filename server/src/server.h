@@ -12,6 +12,7 @@
 #include "arbiter.h"
 #include "command_line.h"
 #include "device_reconnect.h"
+#include "device_reopen.h"
 #include "knt/layers.h"
 #include "knt/locale_resources.h"
 #include "layer_tables.h"
@@ -98,6 +99,7 @@ class Server : private ArbiterHost {
     void filter_and_dispatch(KntEvent& event, std::int32_t repairedPeriod);
     void forget_device_handle(std::string_view why, bool lookAgain = true);
     void look_for_lost_device();
+    void device_reopened(std::int32_t status, UdDeviceInfo info);
     void issue_tick(int tickMs);
     void pump_messages();
     void shut_down_from_window(const std::string& line);
@@ -143,6 +145,7 @@ class Server : private ArbiterHost {
     Arbiter arbiter_{*this, apps_};
     RateLimiter limiter_;
     DeviceReconnect reconnect_;
+    DeviceReopen reopen_;
 
     // The main loop's state.
     KntEvent event_{};  // the device pass's record, reused for every parse

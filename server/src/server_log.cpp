@@ -57,6 +57,7 @@ void ServerLog::append(std::string_view text) {
 }
 
 void ServerLog::write(std::string_view text) {
+    std::lock_guard lock(mutex_);
     if (state_ == State::disabled) return;
     if (state_ == State::undecided) {
         if (!open_first()) {
@@ -75,7 +76,6 @@ void ServerLog::write(std::string_view text) {
 }
 
 void ServerLog::writef(const char* format, ...) {
-    if (state_ == State::disabled) return;
     char line[512];
     va_list args;
     va_start(args, format);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,7 @@ class ServerLog {
     bool requested_ = false;
     std::string path_;
     plat::LineLimit limit_{{kBurst, kRefillPerSecond, kKindLength}};
+    std::mutex mutex_;  // a device layer identifying a device on its own thread logs too
     std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
 };
 

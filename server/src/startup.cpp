@@ -114,6 +114,7 @@ void Server::terminate_device_layer() {
     if (deviceLoaded_) {
         if (deviceInfo_.deviceType != 0 && device_.close) device_.close();
         if (device_.term) device_.term();
+        reopen_.finish();  // the close cancelled its identification
     }
     device_ = DeviceLayer{};
     deviceLoaded_ = false;

@@ -45,18 +45,31 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
         Classic& classic = classic_layer();
         if (classic.layer.check_open() == UD_OK) return UD_OK;
         if (!info) return UD_NOT_OPEN;
+        const auto opening = classic.layer.begin_open();
         classic.layer.logf("UdDev: Opening Gyrovista 1210 or 1310 device on serial port %.128s\n",
                            info->portName);
         if (!classic.layer.open_port(*info)) return UD_NOT_OPEN;
-        std::string firmware = classic.layer.query("hv\r", 5, 20, 50, classic::kFirmwareText,
-                                                   classic::kFirmwareWindow);
+        constexpr std::chrono::milliseconds kAttempt{1000};
+        std::string firmware = classic.layer.query(
+            "hv\r", 5, kAttempt, {classic::kFirmwareText, classic::kFirmwareWindow});
         if (firmware.empty()) {
-            classic.layer.log(
-                "UdDev: Failed to get firmware version for 1210 or 1310 - no device detected\n");
+            if (!classic.layer.cancelled())
+                classic.layer.log(
+                    "UdDev: Failed to get firmware version for 1210 or 1310 - no device "
+                    "detected\n");
             classic.layer.abandon_port(*info);
             return UD_NOT_OPEN;
         }
-        if (!classic.layer.query("\"\r", 2, 20, 50, kNewerDeviceText, kNewerDeviceText.size())
+        // The firmware query again behind the newer device's query: a device answers in order,
+        // so its firmware line coming back says that it had nothing to say to the first, and
+        // a genuine older device costs one round trip instead of the whole wait. Only when
+        // the firmware came at the first asking: a late answer to a repeated asking would
+        // end the wait too early.
+        const bool in_order = classic.layer.answered_first_time();
+        if (!classic.layer
+                 .query("\"\rhv\r", 2, kAttempt,
+                        {kNewerDeviceText, kNewerDeviceText.size(),
+                         in_order ? classic::kFirmwareText : std::string_view{}})
                  .empty()) {
             classic.layer.abandon_port(*info);
             info->firmware[0] = '\0';
@@ -68,9 +81,7 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
         info->canBeep = 1;
         info->orientation = 0;
         classic.protocol.reset_motion();
-        classic.layer.device_opened(*info);
-        kntdev::sleep_ms(1000);
-        classic.layer.set_up();
+        classic.layer.device_opened(*info, kntdev::DeviceLayer::kOpenPauseMs);
         classic.layer.logf("UdDev: %s opened\n", info->deviceName);
         return UD_OK;
     });

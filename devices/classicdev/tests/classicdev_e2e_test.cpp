@@ -40,8 +40,10 @@ TEST_F(ClassicFixture, ClassifiesByMinorVersion) {
         EXPECT_EQ(info.versionMinor, c.minor);
         EXPECT_EQ(std::string(info.firmware).size(), 46u);
         EXPECT_EQ(log_count(std::string("UdDev: ") + c.name + " opened\n"), 1u);
-        ASSERT_TRUE(sim.wait_for_command("hv", 2));
-        EXPECT_EQ(sim.commands(), (std::vector<std::string>{"hv", "\"", "\"", "", "CB", "FT?",
+        // The newer device's query is followed by the firmware query, whose answer ends the
+        // wait; the set-up goes out once the device has settled, from the caller's loop.
+        ASSERT_TRUE(layer.pump_until([&] { return sim.commands().size() == 11; }, info));
+        EXPECT_EQ(sim.commands(), (std::vector<std::string>{"hv", "\"", "hv", "", "CB", "FT?",
                                                             "FR?", "P@r@r", "MSSV", "Z", "hv"}));
         layer.close();
     }
@@ -53,7 +55,7 @@ TEST_F(ClassicFixture, DeliversPacketsAndFollowsAFirmwareReply) {
     ASSERT_EQ(layer.start(), UD_OK);
     UdDeviceInfo info;
     ASSERT_EQ(layer.open_port("COM1:", info), UD_OK);
-    ASSERT_TRUE(sim.wait_for_command("hv", 2));
+    ASSERT_TRUE(layer.pump_until([&] { return sim.commands().size() == 11; }, info));
 
     sim.play(
         "buttons 1 2\n"
@@ -91,7 +93,7 @@ TEST_F(ClassicFixture, RejectsTheNewerDeviceSilently) {
     UdDeviceInfo info;
     EXPECT_EQ(layer.open_port("COM1:", info), UD_NOT_OPEN);
     EXPECT_STREQ(info.firmware, "");
-    EXPECT_EQ(sim.commands(), (std::vector<std::string>{"hv", "\""}));
+    EXPECT_EQ(sim.commands(), (std::vector<std::string>{"hv", "\"", "hv"}));
     EXPECT_EQ(layer_harness::log_prefix_count("UdDev: Failed"), 0u);
     KntEvent event{};
     EXPECT_EQ(layer.parse(&event), UD_NOT_OPEN);

@@ -44,20 +44,21 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
         Nova& nova = nova_layer();
         if (nova.layer.check_open() == UD_OK) return UD_OK;
         if (!info) return UD_NOT_OPEN;
+        const auto opening = nova.layer.begin_open();
         nova.layer.logf("UdDev: Opening Gyrovista 1400 device on serial port %.128s\n",
                         info->portName);
         if (!nova.layer.open_port(*info)) return UD_NOT_OPEN;
-        std::string firmware =
-            nova.layer.query("\"\r", 8, 10, 100, nova::kIdentityText, nova::kFirmwareWindow);
+        std::string firmware = nova.layer.query("\"\r", 8, std::chrono::milliseconds(1000),
+                                                {nova::kIdentityText, nova::kFirmwareWindow});
         if (firmware.empty()) {
-            nova.layer.log("UdDev: Failed to get 1400 firmware version - no device detected\n");
+            if (!nova.layer.cancelled())
+                nova.layer.log("UdDev: Failed to get 1400 firmware version - no device detected\n");
             nova.layer.abandon_port(*info);
             return UD_NOT_OPEN;
         }
         nova::fill_identity(*info, firmware);
         nova.protocol.reset_motion();
         nova.layer.device_opened(*info);
-        nova.layer.set_up();
         nova.layer.logf("UdDev: %s opened\n", info->deviceName);
         return UD_OK;
     });

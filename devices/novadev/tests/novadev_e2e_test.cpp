@@ -1,6 +1,9 @@
 // novadev against the device simulator on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <future>
+
 #include "devsim/runner.h"
 #include "layer_harness.h"
 
@@ -194,6 +197,47 @@ TEST_F(NovaFixture, SendsBeepRezeroResetAndOutOfBandCommands) {
     ASSERT_TRUE(sim.wait_for_command("@"));
     EXPECT_EQ(count_of(sim.commands(), "M"), 1u);
     ASSERT_TRUE(layer.pump_until([&] { return count_of(sim.commands(), "M") == 2; }, info));
+    layer.close();
+}
+
+TEST_F(NovaFixture, CommandsForADeviceThatDoesNotReadNeitherBlockNorPileUp) {
+    devsim::Runner sim(env.root(), "1400");
+    ASSERT_TRUE(sim.ready());
+    ASSERT_EQ(layer.start(), UD_OK);
+    UdDeviceInfo info;
+    ASSERT_EQ(layer.open_port("COM1:", info), UD_OK);
+    ASSERT_TRUE(sim.wait_for_command("\"", 2));
+    sim.play("deaf on");
+
+    // On a thread of its own, so that a layer that blocks fails the bound instead of hanging.
+    char out_of_band[64] = {};
+    std::strcpy(out_of_band + 5, "P@r@r");
+    auto flood = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 15000; ++i) layer.beep("CcC");
+        for (int i = 0; i < 2000; ++i) layer.out_of_band(out_of_band);
+    });
+    ASSERT_EQ(flood.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const std::string dropping =
+        "UdDev: The device does not take commands; dropping them until it does\n";
+    // One line per stretch of dropping: the line's own buffering may give room for a moment.
+    const std::size_t stretches = log_count(dropping);
+    EXPECT_GE(stretches, 1u);
+    EXPECT_LE(stretches, 10u);
+
+    // The device reads again: what was queued goes out from the loop, and new commands follow.
+    sim.play("deaf off");
+    ASSERT_TRUE(layer.pump_until([&] { return count_of(sim.commands(), "P@r@r") > 0; }, info));
+    ASSERT_TRUE(layer.pump_until(
+        [&] {
+            layer.rezero();
+            return count_of(sim.commands(), "Z") > 0;
+        },
+        info));
+    const std::size_t beeps = count_of(sim.commands(), "BCcC");
+    EXPECT_GT(beeps, 0u);
+    EXPECT_LT(beeps, 15000u);  // a burst the device could not take is merged
+    EXPECT_LT(count_of(sim.commands(), "P@r@r"), 2000u);
+    EXPECT_EQ(log_count(dropping), stretches);
     layer.close();
 }
 

@@ -1,19 +1,31 @@
 #include "kntdev/layer.h"
 
-#include <chrono>
+#include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "kntdev/text.h"
+#include "plat/event.h"
 #include "plat/serial.h"
+#include "plat/wait.h"
 
 namespace kntdev {
 
+DeviceLayer::DeviceLayer() : cancel_(plat::create_event(true, false)) {}
+
 DeviceLayer::~DeviceLayer() {
     if (has_port()) close();
+    plat::close_handle(cancel_);
+}
+
+std::unique_lock<std::mutex> DeviceLayer::begin_open() {
+    std::unique_lock lock(opening_);
+    plat::reset_event(cancel_);
+    return lock;
 }
 
 void DeviceLayer::init(const UdCtlTable* services) {
@@ -77,11 +89,15 @@ bool DeviceLayer::open_port(UdDeviceInfo& info) {
     return true;
 }
 
-void DeviceLayer::device_opened(const UdDeviceInfo& info) {
+void DeviceLayer::device_opened(const UdDeviceInfo& info, int setup_pause_ms) {
     buffer_.clear();
     setup_due_.reset();
     record_ = info;
-    open_ = true;
+    if (setup_pause_ms > 0)
+        set_up_after(setup_pause_ms);
+    else
+        set_up();
+    open_.store(true);  // last: a caller on another thread sees the layer complete
 }
 
 void DeviceLayer::abandon_port(UdDeviceInfo& info) {
@@ -91,6 +107,8 @@ void DeviceLayer::abandon_port(UdDeviceInfo& info) {
 }
 
 std::int32_t DeviceLayer::close() {
+    plat::set_event(cancel_);
+    std::lock_guard opening(opening_);
     if (!has_port()) return UD_NOT_OPEN;
     if (open_) logf("UdDev: Closing %s on serial port %s\n", record_.deviceName, record_.portName);
     release_port();
@@ -98,38 +116,104 @@ std::int32_t DeviceLayer::close() {
 }
 
 void DeviceLayer::release_port() {
+    open_.store(false);
+    clear_output();
     plat::serial_close(port_);
     plat::close_handle(input_);
     port_ = input_ = plat::kNoHandle;
-    open_ = false;
 }
 
-std::string DeviceLayer::query(std::string_view command, int attempts, int polls, int poll_ms,
-                               std::string_view needle, std::size_t window) {
+std::string DeviceLayer::query(std::string_view command, int attempts,
+                               std::chrono::milliseconds per_attempt, const Answer& answer) {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::size_t kAttemptLimit = 10240;  // what one attempt gathers at most
     constexpr std::size_t kChunk = 1024;
-    std::vector<unsigned char> seen;
+    std::vector<unsigned char> seen(kAttemptLimit);
+    const std::array<plat::Handle, 2> both{input_, cancel_};
+    // Without its cancel event (it could not be made) a layer waits on the port alone.
+    const auto handles = std::span(both).first(cancel_ == plat::kNoHandle ? 1 : 2);
+    last_attempts_ = 0;
     for (int attempt = 0; attempt < attempts; ++attempt) {
+        ++last_attempts_;
         send(command);
-        seen.assign(static_cast<std::size_t>(polls) * kChunk, 0);
         std::size_t count = 0;
-        for (int poll = 0; poll < polls; ++poll) {
-            sleep_ms(poll_ms);
-            long n = plat::serial_read(port_, std::span(seen).subspan(count, kChunk));
+        const auto deadline = Clock::now() + per_attempt;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) break;
+            const plat::WaitResult woke =
+                plat::wait_for_handles(handles, static_cast<int>(left.count()));
+            if (woke.status == plat::WaitStatus::timeout) break;
+            if (woke.status != plat::WaitStatus::signaled || woke.index == 1) return {};
+            flush_output();
+            const std::size_t room = std::min(kChunk, kAttemptLimit - count);
+            long n = plat::serial_read(port_, std::span(seen).subspan(count, room));
             if (n < 0 && plat::serial_lost(port_)) return {};
             if (n <= 0) continue;
             count += static_cast<std::size_t>(n);
             auto bytes = std::span(seen).first(count);
-            std::size_t at = find_with_window(bytes, needle, window);
+            std::size_t at = find_with_window(bytes, answer.text, answer.window);
             if (at != std::string_view::npos)
-                return std::string(as_text(bytes.subspan(at, window)));
+                return std::string(as_text(bytes.subspan(at, answer.window)));
+            if (!answer.end.empty() &&
+                find_with_window(bytes, answer.end, answer.end.size()) != std::string_view::npos)
+                return {};
         }
     }
     return {};
 }
 
-void DeviceLayer::send(std::string_view command) {
-    plat::serial_write(
-        port_, std::span(reinterpret_cast<const unsigned char*>(command.data()), command.size()));
+bool DeviceLayer::cancelled() const {
+    return cancel_ != plat::kNoHandle && plat::wait_for_handle(cancel_, 0);  // stays set
+}
+
+void DeviceLayer::send(std::string_view command, Command kind) {
+    if (!has_port() || command.empty()) return;
+    if (kind == Command::beep) {
+        // The device beeps for the one still waiting: a burst of requests is one beep.
+        for (const Queued& queued : output_)
+            if (queued.kind == Command::beep) return;
+    }
+    if (output_bytes_ + command.size() > kOutputLimit) {
+        if (!std::exchange(output_dropping_, true))
+            log("UdDev: The device does not take commands; dropping them until it does\n");
+        return;
+    }
+    output_.push_back({std::string(command), kind});
+    output_bytes_ += command.size();
+    flush_output();
+}
+
+void DeviceLayer::flush_output() {
+    while (!output_.empty()) {
+        std::string& front = output_.front().bytes;
+        long n = plat::serial_write(
+            port_, std::span(reinterpret_cast<const unsigned char*>(front.data()), front.size()));
+        if (n < 0) {  // the device is gone: nothing will take the rest
+            clear_output();
+            return;
+        }
+        const auto written = static_cast<std::size_t>(n);
+        output_bytes_ -= written;
+        if (written < front.size()) {
+            front.erase(0, written);
+            // Marked as started, so a beep is not merged into one the device already hears.
+            output_.front().kind = Command::plain;
+            break;
+        }
+        output_.pop_front();
+    }
+    if (output_.empty()) output_dropping_ = false;
+    const bool watch = !output_.empty();
+    if (watch != output_watched_ && plat::serial_want_output(port_, watch)) output_watched_ = watch;
+}
+
+void DeviceLayer::clear_output() {
+    output_.clear();
+    output_bytes_ = 0;
+    output_dropping_ = false;
+    if (output_watched_ && has_port()) plat::serial_want_output(port_, false);
+    output_watched_ = false;
 }
 
 void DeviceLayer::set_up() {
@@ -139,6 +223,7 @@ void DeviceLayer::set_up() {
 std::int32_t DeviceLayer::parse(KntEvent* event, Protocol& protocol) {
     if (std::int32_t status = check_open(); status != UD_OK) return status;
     if (!event) return UD_BAD_VALUE;
+    flush_output();
     auto room = buffer_.room();
     if (!room.empty()) {
         long n = plat::serial_read(port_, room);
@@ -176,7 +261,7 @@ std::int32_t DeviceLayer::reset(std::string_view command) {
 std::int32_t DeviceLayer::beep(const char* pattern, std::string (*command)(const char*)) {
     log("UdDev: Beeping the device\n");
     if (std::int32_t status = check_open(); status != UD_OK) return status;
-    send(command(pattern));
+    send(command(pattern), Command::beep);
     return UD_OK;
 }
 
@@ -199,10 +284,6 @@ std::int32_t DeviceLayer::current_info(UdDeviceInfo* info) {
     if (!info) return UD_BAD_VALUE;
     *info = record_;
     return UD_OK;
-}
-
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 }  // namespace kntdev

@@ -90,6 +90,12 @@ std::optional<LResult> send_message(Window window, MessageId message, WParam wpa
 std::optional<LResult> send_copy_data(Window window, Window from, std::uint32_t code,
                                       std::span<const std::byte> data, int timeout_ms = -1);
 
+// Delivers msg::copy_data as send_copy_data does, without waiting for the answer (dropped when
+// it comes): for answering a process that may not serve its messages. False when the window
+// is gone (ESRCH) or its connection has no room now (EAGAIN): the payload is not delivered.
+bool post_copy_data(Window window, Window from, std::uint32_t code,
+                    std::span<const std::byte> data);
+
 // Posts the message to every top-level window of the user; the number of windows reached.
 int broadcast_message(MessageId message, WParam wparam, LParam lparam);
 

@@ -18,7 +18,9 @@ namespace plat {
 
 // The device behind "COMn" or "COMn:" (n from 1 to 255, "COM" in any case): the entry comN
 // of the port map ($KINETRA_PORTS, else /etc/kinetra/ports) when it exists, else
-// /dev/ttyS<n-1>. Empty for any other name.
+// /dev/ttyS<n-1>. Empty for any other name, and for a COMn that this process found in the
+// map before and that the map no longer names: that device is gone, and the machine's own
+// port of the same number is not what the user chose.
 std::string serial_port_path(std::string_view port_name);
 
 // The port map's own entry for "COMn" or "COMn:" (a link or file comN, even one whose target is
@@ -57,9 +59,14 @@ bool serial_set_modem_lines(Handle port, bool dtr, bool rts);
 // on failure (serial_lost() tells a hang-up).
 long serial_read(Handle port, std::span<unsigned char> buffer);
 
-// Writes every byte, waiting for room in the transmit queue at most about 1 ms per byte (the
-// time the bytes need at 9600 baud). The count written, or -1 when nothing could be.
+// Writes what the transmit queue takes now, never waiting: the count written (0 when the queue
+// is full, last_error() EAGAIN), or -1 on failure (serial_lost() tells a hang-up).
 long serial_write(Handle port, std::span<const unsigned char> bytes);
+
+// While `want` is set, the port's input handles are also signalled when the transmit queue has
+// room again, so that a caller holding output writes it from its wait loop instead of waiting.
+// False for a port that is lost or unknown.
+bool serial_want_output(Handle port, bool want);
 
 // Discards unsent output and unread input.
 bool serial_purge(Handle port);

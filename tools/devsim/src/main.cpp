@@ -210,7 +210,7 @@ class Simulator {
             run_script();
             if (quit_) break;
             send_due();
-            std::vector<pollfd> fds{{master_, POLLIN, 0}};
+            std::vector<pollfd> fds{{master_, static_cast<short>(deaf_ ? 0 : POLLIN), 0}};
             if (script_fd_ >= 0) fds.push_back({script_fd_, POLLIN, 0});
             ::poll(fds.data(), fds.size(), timeout_ms());
             // Script lines written before the host's command take effect before it is answered.
@@ -391,6 +391,9 @@ class Simulator {
             case Kind::silent:
                 silent_ = c.flag;
                 break;
+            case Kind::deaf:
+                deaf_ = c.flag;
+                break;
             case Kind::unplug:
                 unplug(c.numbers[0]);
                 break;
@@ -421,7 +424,7 @@ class Simulator {
     std::optional<std::string> awaiting_;
     std::vector<int> pressed_;
     int partial_ = -1;
-    bool silent_ = false, quit_ = false;
+    bool silent_ = false, deaf_ = false, quit_ = false;
 };
 
 }  // namespace

@@ -22,6 +22,8 @@ const char* const kScriptHelp = R"(Script commands (one per line; '#' starts a c
   await COMMAND                      wait until the host has sent COMMAND (escapes as raw)
   partial N                          answer the next identification query with N bytes only
   silent on|off                      stop or resume answering queries
+  deaf on|off                        stop or resume reading what the host sends (its
+                                     commands pile up in the line until the line is full)
   unplug MS                          hang up (the line's device goes away, its link dangles),
                                      then come back after MS on a new line under the same
                                      link (later lines wait for it)
@@ -167,9 +169,10 @@ bool parse_command(std::string_view line, Command& command, std::string& error) 
         }
         return true;
     }
-    if (verb == "orientation" || verb == "silent") {
+    if (verb == "orientation" || verb == "silent" || verb == "deaf") {
         bool orientation = verb == "orientation";
-        command.kind = orientation ? Kind::orientation : Kind::silent;
+        command.kind =
+            orientation ? Kind::orientation : (verb == "silent" ? Kind::silent : Kind::deaf);
         std::string_view yes = orientation ? "right" : "on", no = orientation ? "left" : "off";
         if (w.size() != 2 || (w[1] != yes && w[1] != no)) {
             error = std::string(verb) + ": expected " + std::string(yes) + " or " + std::string(no);

@@ -23,6 +23,7 @@ struct Command {
         await,        // text: a command the host must send first
         partial,      // numbers: bytes of the next identification reply
         silent,       // flag: stop answering queries
+        deaf,         // flag: stop reading the line
         unplug,       // numbers: milliseconds until the device is plugged back in
         quit,
     };

@@ -32,7 +32,8 @@ class Host {
     virtual ~Host() = default;
     virtual PostResult post(std::uint32_t window, std::uint32_t message, std::uint32_t wparam,
                             std::uint32_t lparam) = 0;
-    // Sends the status text to a window; false when it did not take it.
+    // Sends the status text to a window without waiting for it; false when it could not be
+    // delivered.
     virtual bool send_text(std::uint32_t window, std::string_view text) = 0;
     // The process that owns the foreground window; 0 when there is none.
     virtual std::uint32_t foreground_process() = 0;

@@ -20,7 +20,6 @@ namespace {
 using velx::Text;
 
 constexpr const char* kName = "Velocity Controller";
-constexpr int kStatusTextTimeoutMs = 1000;  // a client that does not answer cannot stall the driver
 
 class Layer final : public velx::Host {
   public:
@@ -185,10 +184,11 @@ velx::PostResult Layer::post(std::uint32_t window, std::uint32_t message, std::u
     return plat::last_error() == ESRCH ? velx::PostResult::window_gone : velx::PostResult::failed;
 }
 
+// Delivered without waiting for the client's answer: a client that does not serve its
+// messages must not stall the driver, and the protocol has no use for the answer.
 bool Layer::send_text(std::uint32_t window, std::string_view text) {
     auto bytes = std::as_bytes(std::span(text.data(), text.size()));
-    return plat::send_copy_data(window, window_, velx::kCopyStatusText, bytes, kStatusTextTimeoutMs)
-        .has_value();
+    return plat::post_copy_data(window, window_, velx::kCopyStatusText, bytes);
 }
 
 UdAppHandle* Layer::open(const std::string& name, std::uint32_t window) {

@@ -202,6 +202,22 @@ TEST_F(Velx, StatusTextAnswersTheRequest) {
                     "zoomToTranslate=1.0"});
 }
 
+TEST_F(Velx, StatusRequestsForAWindowThatDoesNotAnswerHoldUpNoEvent) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    Client client("1");
+    ASSERT_NO_FATAL_FAILURE(expect_greeted({&client}));
+    EXPECT_EQ(client.take(1), Lines{kInCharge});
+    // A window of the test process, which serves no message while the test waits.
+    ASSERT_TRUE(plat::register_window_class("Mute", plat::default_window_proc));
+    const plat::Window mute = plat::create_window("Mute", "mute");
+    ASSERT_NE(mute, plat::kNoWindow);
+    for (int i = 0; i < 30; ++i) request(velx::kRequestStatusText, mute);
+    // Within take's bound, well before the driver could have waited for thirty answers.
+    sim->play("motion 256 0 0 0 0 0 10");
+    EXPECT_EQ(client.take(1), Lines{kMotionTx256});
+    plat::destroy_window(mute);
+}
+
 TEST_F(Velx, ClientWhoseWindowDiedIsDroppedAndTheOthersHearTheEnd) {
     ASSERT_NO_FATAL_FAILURE(start());
     Client dying("1", "dying"), focus("0", "focus"), monitor("3", "monitor");
