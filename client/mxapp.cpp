@@ -57,9 +57,9 @@ plat::Library load_library() {
     Binding& b = binding();
     if (!b.testPath.empty()) return plat::Library::load(b.testPath);
     if (plat::Library library = plat::Library::load("mxappdll.so")) return library;
-    std::string program = plat::executable_path();
-    if (program.empty()) return {};
-    return plat::Library::load(program.substr(0, program.rfind('/') + 1) + "mxappdll.so");
+    const std::string dir = plat::executable_dir();
+    if (dir.empty()) return {};
+    return plat::Library::load(dir + "/mxappdll.so");
 }
 
 template <typename Function>

@@ -5,8 +5,13 @@
 # Everything in it finds its libraries relative to itself, so the folder can be moved.
 
 set(KNT_SUITE_DIR ${CMAKE_BINARY_DIR}/suite)
+set(KNT_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+# What a locale resource library's source includes (its export definitions).
+set(KNT_RESOURCE_INCLUDE_DIR ${CMAKE_SOURCE_DIR}/locale/include)
 set(KNT_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
 set(KNT_INSTALL_DIR lib/kinetra)
+# The locales the suite ships: one folder each beside the programs.
+set(KNT_LOCALES en_us de_de fr_fr)
 
 add_library(knt_warnings INTERFACE)
 target_compile_options(knt_warnings INTERFACE
@@ -130,4 +135,50 @@ function(knt_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main knt_warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# knt_locale_resources(PROGRAM name TEXTS file [FORMS dir] [HELP file]): a program's locale
+# resources, one library "<locale>/<name>.so" per locale with its numbered texts (TEXTS, a
+# source defining them) and its numbered forms, menus and icons (the files "<number>.ui",
+# ".menu", ".xpm" of FORMS, the same in every locale), and its help page "<locale>/<name>.htm"
+# (HELP). In TEXTS and HELP, "<locale>" stands for the locale's folder name; a locale without a
+# texts file is left out, and the program falls back to another (English at the end). The
+# libraries are targets "<name>_<locale>", built with target "<name>_resources".
+function(knt_locale_resources)
+  cmake_parse_arguments(ARG "" "PROGRAM;TEXTS;FORMS;HELP" "" ${ARGN})
+  if(NOT ARG_PROGRAM OR NOT ARG_TEXTS)
+    message(FATAL_ERROR "knt_locale_resources: PROGRAM and TEXTS are required")
+  endif()
+  set(forms_source "")
+  if(ARG_FORMS)
+    file(GLOB forms CONFIGURE_DEPENDS ${ARG_FORMS}/*.ui ${ARG_FORMS}/*.menu ${ARG_FORMS}/*.xpm)
+    set(forms_source ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PROGRAM}_forms.cpp)
+    set(embed ${KNT_CMAKE_DIR}/embed_forms.cmake)
+    add_custom_command(OUTPUT ${forms_source}
+      COMMAND ${CMAKE_COMMAND} -DFORMS_DIR=${ARG_FORMS} -DOUTPUT=${forms_source} -P ${embed}
+      DEPENDS ${forms} ${embed} VERBATIM)
+  endif()
+  add_custom_target(${ARG_PROGRAM}_resources)
+  set(shipped "")
+  foreach(locale IN LISTS KNT_LOCALES)
+    string(REPLACE "<locale>" ${locale} texts ${ARG_TEXTS})
+    if(NOT EXISTS ${texts})
+      continue()
+    endif()
+    list(APPEND shipped ${locale})
+    set(library ${ARG_PROGRAM}_${locale})
+    knt_plugin(${library} SUBDIR ${locale} SOURCES ${texts} ${forms_source})
+    set_target_properties(${library} PROPERTIES OUTPUT_NAME ${ARG_PROGRAM})
+    target_include_directories(${library} PRIVATE ${KNT_RESOURCE_INCLUDE_DIR})
+    add_dependencies(${ARG_PROGRAM}_resources ${library})
+    if(ARG_HELP)
+      string(REPLACE "<locale>" ${locale} help ${ARG_HELP})
+      configure_file(${help} ${KNT_SUITE_DIR}/${locale}/${ARG_PROGRAM}.htm COPYONLY)
+      install(FILES ${help} DESTINATION ${KNT_INSTALL_DIR}/${locale}
+        RENAME ${ARG_PROGRAM}.htm)
+    endif()
+  endforeach()
+  if(NOT shipped)
+    message(FATAL_ERROR "knt_locale_resources(${ARG_PROGRAM}): no texts file for any locale")
+  endif()
 endfunction()

@@ -6,7 +6,7 @@
 set -euo pipefail
 run_packages=(
   cmake ninja-build g++ ccache pkg-config
-  qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev qt6-tools-dev
+  qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev qt6-tools-dev qt6-translations-l10n
   libx11-dev libxtst-dev libxres-dev libglib2.0-dev
 )
 test_packages=(

@@ -16,11 +16,12 @@ namespace config {
 DetectionDialog::DetectionDialog(const Resources& resources, const PortTable& ports,
                                  DeviceLayers& layers, const std::string& help_page)
     : resources_(resources), ports_(ports), layers_(layers) {
-    if (!build_dialog(*this, resources, kDetectionDialog, kDetectionHelp, help_page)) return;
-    combo_ = control<QComboBox>(*this, kPortCombo);
-    device_ = control<QLabel>(*this, kDeviceText);
-    status_ = control<QLabel>(*this, kStatusText);
-    auto* buttons = findChild<QDialogButtonBox*>();
+    dialog_ = load_dialog(resources, kDetectionDialog, kDetectionHelp, help_page);
+    if (!dialog_) return;
+    combo_ = control<QComboBox>(*dialog_, kPortCombo);
+    device_ = control<QLabel>(*dialog_, kDeviceText);
+    status_ = control<QLabel>(*dialog_, kStatusText);
+    auto* buttons = dialog_->findChild<QDialogButtonBox*>();
     ok_ = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
     if (!combo_ || !device_ || !status_ || !ok_) return;
     built_ = true;

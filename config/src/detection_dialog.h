@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QObject>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,13 +21,15 @@ namespace config {
 
 class Resources;
 
-class DetectionDialog : public QDialog {
+class DetectionDialog : public QObject {
   public:
     DetectionDialog(const Resources& resources, const PortTable& ports, DeviceLayers& layers,
                     const std::string& help_page);
     ~DetectionDialog() override;
 
     bool ok() const { return built_; }  // false when the resource library lacks the form
+    // Shows the dialog until the user closes it: QDialog::Accepted or Rejected.
+    int exec() { return dialog_->exec(); }
     // After OK: the selected port (0 for COM1) and what was found there.
     int selected_port() const { return selected_port_; }
     const std::optional<Detected>& detected() const { return detected_; }
@@ -39,6 +43,7 @@ class DetectionDialog : public QDialog {
     const Resources& resources_;
     const PortTable& ports_;
     DeviceLayers& layers_;
+    std::unique_ptr<QDialog> dialog_;
     bool built_ = false;
     QComboBox* combo_ = nullptr;
     QLabel* device_ = nullptr;

@@ -3,23 +3,26 @@
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 #include <string>
 
-#include "config/resource_forms.h"
+#include "knt/forms.h"
 
 namespace config {
 
 class Resources;
 
+// A control of a form by its number ("control_<number>"); nullptr when there is none.
 template <typename Control>
 Control* control(const QDialog& dialog, int id) {
-    return dialog.findChild<Control*>(QString(kKntControlNamePrefix) + QString::number(id));
+    return knt::control<Control>(&dialog, id);
 }
 
-// Builds form `number` into `dialog` and wires the help button `help_id` and the F1 key to
-// open `help_page`. False when the resource library has no such form.
-bool build_dialog(QDialog& dialog, const Resources& resources, int number, int help_id,
-                  const std::string& help_page);
+// Form `number` of the resource library as a dialog, its help button `help_id` and the F1 key
+// opening `help_page`, its standard buttons accepting and rejecting it. nullptr when the
+// library has no such form or the form is not a dialog.
+std::unique_ptr<QDialog> load_dialog(const Resources& resources, int number, int help_id,
+                                     const std::string& help_page);
 
 QString qtext(const std::string& text);
 

@@ -1,32 +1,19 @@
 #include "locale_choice.h"
 
-#include "knt/resource_library.h"
+#include "knt/locale_resources.h"
 #include "plat/ascii.h"
 #include "plat/directory.h"
 
 namespace config {
-namespace {
-
-std::string first_two_upper(std::string_view text) {
-    std::string out;
-    for (char c : text.substr(0, 2)) out += plat::ascii_upper(c);
-    return out;
-}
-
-}  // namespace
 
 bool same_tag(std::string_view a, std::string_view b) {
     return plat::ascii_iequal(a, b);
 }
 
-std::string locale_tag(const plat::LocaleInfo& locale) {
-    return first_two_upper(locale.language_abbrev) + "_" + first_two_upper(locale.country_abbrev);
-}
-
 std::vector<InstalledLocale> installed_locales() {
     std::vector<InstalledLocale> locales;
     for (const plat::LocaleInfo& locale : plat::known_locales()) {
-        std::string tag = locale_tag(locale);
+        std::string tag = knt::locale_tag(locale);
         if (find_installed(locales, tag)) continue;
         locales.push_back({tag, locale.number, std::string(locale.native_language)});
     }

@@ -18,10 +18,6 @@ struct InstalledLocale {
     std::string language_name;  // native, UTF-8
 };
 
-// The tag of a locale: the first two letters of its abbreviated language and country names,
-// upper case ("DEU", "CHE" give "DE_CH").
-std::string locale_tag(const plat::LocaleInfo& locale);
-
 // One entry per tag (the first locale that gives it), in the platform's order.
 std::vector<InstalledLocale> installed_locales();
 

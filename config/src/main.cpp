@@ -1,8 +1,8 @@
 // config: finds the device, records it and the language in the settings store, and restarts the
 // driver server around it.
 #include <QApplication>
-#include <QMessageBox>
 
+#include "knt/message_box.h"
 #include "plat/admin.h"
 #include "plat/display.h"
 #include "plat/library.h"
@@ -28,33 +28,6 @@ it, and the language of the driver's texts, for the driver, which it restarts ar
   --version  the version
 )";
 
-QMessageBox::Icon qt_icon(plat::MsgBoxIcon icon) {
-    switch (icon) {
-        case plat::MsgBoxIcon::information:
-            return QMessageBox::Information;
-        case plat::MsgBoxIcon::warning:
-            return QMessageBox::Warning;
-        case plat::MsgBoxIcon::error:
-            return QMessageBox::Critical;
-        case plat::MsgBoxIcon::question:
-            return QMessageBox::Question;
-        case plat::MsgBoxIcon::none:
-            break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-// The program shows only boxes with an OK button.
-plat::MsgBoxAnswer show_box(const plat::MsgBox& box) {
-    QMessageBox message(
-        qt_icon(box.icon),
-        QString::fromUtf8(box.caption.data(), static_cast<qsizetype>(box.caption.size())),
-        QString::fromUtf8(box.text.data(), static_cast<qsizetype>(box.text.size())),
-        QMessageBox::Ok);
-    message.exec();
-    return plat::MsgBoxAnswer::ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,11 +42,9 @@ int main(int argc, char** argv) {
     }
     if (std::optional<int> no_display = plat::require_display("config")) return *no_display;
     QApplication app(argc, argv);
-    plat::set_message_box_handler(show_box);
+    plat::set_message_box_handler(knt::show_message_box);
     config::Invocation invocation;
-    std::string program = plat::executable_path();
-    std::size_t slash = program.rfind('/');
-    invocation.program_dir = slash == std::string::npos ? "." : program.substr(0, slash);
+    invocation.program_dir = plat::executable_dir();
     for (int i = 1; i < argc; ++i) {
         if (i > 1) invocation.arguments += ' ';
         invocation.arguments += argv[i];

@@ -4,6 +4,8 @@
 
 #include "command_line.h"
 #include "detection_dialog.h"
+#include "knt/locale_resources.h"
+#include "knt/qt_translations.h"
 #include "language_dialog.h"
 #include "locale_choice.h"
 #include "plat/msgbox.h"
@@ -24,13 +26,12 @@ void resource_box(const Resources& resources, Text text) {
     plat::message_box({caption, message, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
 }
 
-// The tag the resource library is first looked up for: the stored one, else the user's.
-std::string first_resource_tag() {
-    return stored_locale_tag().value_or(locale_tag(plat::user_default_locale()));
-}
-
-std::string help_page(const std::string& program_dir, const std::string& tag) {
-    return locale_dir(program_dir, tag) + "/config.htm";
+// Loads the resources of `tag`, with Qt's own texts in their language; false when none load.
+bool load_resources(Resources& resources, const std::string& dir, std::string_view tag) {
+    resources = Resources::load(dir, tag);
+    if (!resources) return false;
+    knt::use_qt_translations(knt::folder_of(resources.library()));
+    return true;
 }
 
 class Run {
@@ -39,8 +40,8 @@ class Run {
         : dir_(invocation.program_dir), command_line_(parse_command_line(invocation.arguments)) {}
 
     void configure() {
-        resources_ = Resources::load(dir_, first_resource_tag());
-        if (!resources_) return fail(kResdllFailed);
+        // First in the suite's locale, as every program; again below once the user chose.
+        if (!load_resources(resources_, dir_, knt::suite_locale().tag)) return fail(kResdllFailed);
         switch (choose_locale()) {
             case Step::failed:
                 return fail(kLocaleFailed);
@@ -50,8 +51,7 @@ class Run {
                 break;
         }
         if (locale_changed_) {
-            resources_ = Resources::load(dir_, tag_);
-            if (!resources_) return fail(kResourcesFailed);
+            if (!load_resources(resources_, dir_, tag_)) return fail(kResourcesFailed);
         }
         detect_device();
     }
@@ -68,7 +68,7 @@ class Run {
         const std::vector<InstalledLocale> locales = installed_locales();
         const LocaleDecision decision =
             decide_locale({command_line_.locale, command_line_.install, stored_locale_tag(),
-                           locale_tag(plat::user_default_locale())},
+                           knt::locale_tag(plat::user_default_locale())},
                           locales);
         tag_ = decision.tag;
         if (decision.store_at_once) {

@@ -1,8 +1,5 @@
-// Die Texte und Dialogformulare des Konfigurationsprogramms auf Deutsch.
-#include "config/resource_forms.h"
+// Die Texte des Konfigurationsprogramms auf Deutsch (die Formulare sind die des Programms).
 #include "knt/resource_texts.h"
-#include "ui_config_117.h"
-#include "ui_config_119.h"
 
 namespace {
 constexpr KntTextEntry kTexts[] = {
@@ -16,8 +13,18 @@ constexpr KntTextEntry kTexts[] = {
     {221, "Gerät wird gesucht an"},
     {222, "Gerät gefunden an"},
     {223, "Suche läuft"},
+    // The detection dialog (form 117) and the language dialog (form 119).
+    {230, "Kinetra-Geräteerkennung"},
+    {231,
+     "Wählen Sie die serielle Schnittstelle, an der das Gerät angeschlossen ist. Das Gerät wird "
+     "erkannt, sobald eine Schnittstelle gewählt ist."},
+    {232, "&Schnittstelle:"},
+    {233, "Gerät:"},
+    {234, "Status:"},
+    {235, "&Hilfe"},
+    {240, "Kinetra-Sprache"},
+    {241, "&Sprache der Treibertexte:"},
 };
 }  // namespace
 
 KNT_DEFINE_RESOURCE_TEXTS(kTexts)
-KNT_DEFINE_RESOURCE_FORMS(KNT_FORM(117, Ui::DetectionDialog) KNT_FORM(119, Ui::LanguageDialog))

@@ -1,8 +1,5 @@
-// The configuration program's texts and dialog forms in English.
-#include "config/resource_forms.h"
+// The configuration program's texts in English (its forms are the program's own).
 #include "knt/resource_texts.h"
-#include "ui_config_117.h"
-#include "ui_config_119.h"
 
 namespace {
 constexpr KntTextEntry kTexts[] = {
@@ -16,8 +13,18 @@ constexpr KntTextEntry kTexts[] = {
     {221, "Detecting the device on"},
     {222, "Device found on"},
     {223, "detecting"},
+    // The detection dialog (form 117) and the language dialog (form 119).
+    {230, "Kinetra Device Detection"},
+    {231,
+     "Choose the serial port the controller is attached to. The device is detected as soon as a "
+     "port is chosen."},
+    {232, "&Port:"},
+    {233, "Device:"},
+    {234, "Status:"},
+    {235, "&Help"},
+    {240, "Kinetra Language"},
+    {241, "&Language of the driver's texts:"},
 };
 }  // namespace
 
 KNT_DEFINE_RESOURCE_TEXTS(kTexts)
-KNT_DEFINE_RESOURCE_FORMS(KNT_FORM(117, Ui::DetectionDialog) KNT_FORM(119, Ui::LanguageDialog))

@@ -1,8 +1,5 @@
-// Les textes et les formulaires du programme de configuration en français.
-#include "config/resource_forms.h"
+// Les textes du programme de configuration en français (les formulaires sont ceux du programme).
 #include "knt/resource_texts.h"
-#include "ui_config_117.h"
-#include "ui_config_119.h"
 
 namespace {
 constexpr KntTextEntry kTexts[] = {
@@ -16,8 +13,18 @@ constexpr KntTextEntry kTexts[] = {
     {221, "Recherche du périphérique sur"},
     {222, "Périphérique trouvé sur"},
     {223, "recherche"},
+    // The detection dialog (form 117) and the language dialog (form 119).
+    {230, "Détection du périphérique Kinetra"},
+    {231,
+     "Choisissez le port série auquel le périphérique est relié. Le périphérique est détecté dès "
+     "qu'un port est choisi."},
+    {232, "&Port :"},
+    {233, "Périphérique :"},
+    {234, "État :"},
+    {235, "&Aide"},
+    {240, "Langue de Kinetra"},
+    {241, "&Langue des textes du pilote :"},
 };
 }  // namespace
 
 KNT_DEFINE_RESOURCE_TEXTS(kTexts)
-KNT_DEFINE_RESOURCE_FORMS(KNT_FORM(117, Ui::DetectionDialog) KNT_FORM(119, Ui::LanguageDialog))

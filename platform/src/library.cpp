@@ -15,6 +15,12 @@ namespace plat {
 
 Library Library::load(const std::string& path, std::string* error) {
     Library library;
+    // The loader takes an empty name for the running program itself: never a library.
+    if (path.empty()) {
+        if (error) *error = "no library file named";
+        set_last_error(ENOENT);
+        return library;
+    }
     dlerror();
     library.handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library.handle_) {
@@ -71,6 +77,14 @@ std::string executable_path() {
         return {};
     }
     path.resize(static_cast<std::size_t>(n));
+    return path;
+}
+
+std::string executable_dir() {
+    std::string path = executable_path();
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    path.resize(slash == 0 ? 1 : slash);
     return path;
 }
 

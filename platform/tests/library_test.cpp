@@ -97,6 +97,8 @@ TEST(Library, ProgramPathIsTheRunningTestBinary) {
     static int marker = 0;
     EXPECT_EQ(plat::module_path(&marker), self);
     EXPECT_EQ(plat::module_path(nullptr), "");
+    EXPECT_EQ(plat::executable_dir() + "/platform_library_test", self);
+    EXPECT_FALSE(plat::Library::load(""));  // not the running program
 }
 
 TEST(Wildcard, MatchesStarAndQuestionMark) {

@@ -14,7 +14,7 @@
 #include "device_reconnect.h"
 #include "device_reopen.h"
 #include "knt/layers.h"
-#include "knt/resource_library.h"
+#include "knt/locale_resources.h"
 #include "layer_tables.h"
 #include "plat/handle.h"
 #include "plat/message.h"
@@ -26,11 +26,6 @@ namespace motiond {
 
 inline constexpr std::size_t kMaxTransports = 10;
 inline constexpr std::size_t kMaxWaitHandles = 1 + kMaxTransports;
-
-struct LocaleChoice {
-    std::string nativeName;
-    std::string tag;
-};
 
 class Server : private ArbiterHost {
   public:
@@ -70,7 +65,7 @@ class Server : private ArbiterHost {
     void stop_motion(Application& app) override;
 
     // Start-up and shutdown (startup.cpp).
-    LocaleChoice load_resources();
+    knt::SuiteLocale load_resources();
     int stop_server(plat::Window running);
     int check_runtime_folder();
     int shut_down();

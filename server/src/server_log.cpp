@@ -1,6 +1,5 @@
 #include "server_log.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,25 +9,6 @@
 
 namespace motiond {
 namespace {
-
-constexpr std::size_t kMaxKinds = 256;  // distinct kinds remembered; more start afresh
-
-std::string escaped(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 0x20 && byte != 0x7f) || c == '\n' || c == '\t') {
-            out += c;
-            continue;
-        }
-        out += "\\x";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xf];
-    }
-    return out;
-}
 
 // $XDG_STATE_HOME/kinetra (an absolute XDG_STATE_HOME only), else ~/.local/state/kinetra.
 std::string state_directory() {
@@ -45,7 +25,7 @@ void ServerLog::configure(std::string directory, bool requested) {
     path_ = std::move(directory) + "/kinetra.log";
     requested_ = requested;
     state_ = State::undecided;
-    kinds_.clear();
+    limit_.reset();
 }
 
 bool ServerLog::open_first() {
@@ -69,25 +49,6 @@ bool ServerLog::open_first() {
     return true;
 }
 
-bool ServerLog::admit(std::string_view text, unsigned long* left_out) {
-    const auto now = now_();
-    if (kinds_.size() >= kMaxKinds) kinds_.clear();
-    auto [it, inserted] = kinds_.try_emplace(std::string(text.substr(0, kKindLength)));
-    Kind& kind = it->second;
-    if (!inserted) {
-        const double seconds = std::chrono::duration<double>(now - kind.last).count();
-        kind.tokens = std::min(kBurst, kind.tokens + seconds * kRefillPerSecond);
-    }
-    kind.last = now;
-    if (kind.tokens < 1) {
-        ++kind.left_out;
-        return false;
-    }
-    kind.tokens -= 1;
-    *left_out = std::exchange(kind.left_out, 0);
-    return true;
-}
-
 void ServerLog::append(std::string_view text) {
     std::FILE* file = std::fopen(path_.c_str(), "ab");
     if (!file) return;  // a later failure costs only that line
@@ -106,11 +67,11 @@ void ServerLog::write(std::string_view text) {
         state_ = State::opened;
     }
     unsigned long left_out = 0;
-    if (!admit(text, &left_out)) return;
+    if (!limit_.admit(text, now_(), &left_out)) return;
     std::string line;
     if (left_out > 0)
         line = "UdCtl: " + std::to_string(left_out) + " similar lines left out (too many).\n";
-    line += escaped(text);
+    line += plat::escape_control(text, plat::LineBreaks::keep);
     append(line);
 }
 

@@ -8,13 +8,14 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+
+#include "plat/line_limit.h"
 
 namespace motiond {
 
 class ServerLog {
   public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = plat::LineLimit::Clock;
 
     // `requested`: "-log" was given. DEBUG_KINETRA in the environment also turns logging on.
     void configure(std::string directory, bool requested);
@@ -43,22 +44,15 @@ class ServerLog {
     static constexpr double kRefillPerSecond = 5;
 
   private:
-    struct Kind {
-        double tokens = kBurst;
-        Clock::time_point last{};
-        unsigned long left_out = 0;
-    };
     enum class State { undecided, disabled, opened };
 
     bool open_first();
-    // Whether a line of this kind may be written now; `left_out` gets the count to report.
-    bool admit(std::string_view text, unsigned long* left_out);
     void append(std::string_view text);
 
     State state_ = State::undecided;
     bool requested_ = false;
     std::string path_;
-    std::unordered_map<std::string, Kind> kinds_;
+    plat::LineLimit limit_{{kBurst, kRefillPerSecond, kKindLength}};
     std::mutex mutex_;  // a device layer identifying a device on its own thread logs too
     std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
 };

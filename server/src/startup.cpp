@@ -2,10 +2,10 @@
 // shutdown.
 #include <ctime>
 
+#include "knt/locale_resources.h"
 #include "knt/names.h"
 #include "knt/text_format.h"
 #include "plat/library.h"
-#include "plat/locale.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
 #include "plat/runtime_dir.h"
@@ -20,7 +20,7 @@ namespace motiond {
 namespace {
 
 constexpr const char* kWindowTitle = "Kinetra Driver Window";
-constexpr const char* kResourceFile = "motiond.so";
+constexpr const char* kResourceProgram = "motiond";
 
 std::tm local_now() {
     std::time_t now = std::time(nullptr);
@@ -29,40 +29,12 @@ std::tm local_now() {
     return parts;
 }
 
-// The locale kept by the settings store, else the user's default locale.
-LocaleChoice current_locale() {
-    UdLocaleInfo stored{};
-    if (UdInitGetCurrentLocale(&stored) == 0) {
-        stored.name[sizeof stored.name - 1] = '\0';
-        stored.tag[sizeof stored.tag - 1] = '\0';
-        return {stored.name, stored.tag};
-    }
-    const plat::LocaleInfo& user = plat::user_default_locale();
-    std::string tag = std::string(user.language_abbrev.substr(0, 2)) + "_" +
-                      std::string(user.country_abbrev.substr(0, 2));
-    return {std::string(user.native_language), tag};
-}
-
-// The tag's folder, then any folder of the same language, then "en_us".
-knt::ResourceLibrary find_resources(const std::string& dir, const std::string& tag) {
-    if (auto found = knt::load_first(knt::locale_dirs_for_tag(dir, tag), kResourceFile))
-        return found;
-    if (auto found = knt::load_first(knt::locale_dirs_for_language(dir, tag), kResourceFile))
-        return found;
-    return knt::load_first(knt::locale_dirs_for_tag(dir, "en_us"), kResourceFile);
-}
-
-std::string directory_of(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 }  // namespace
 
 // Loads the locale's resource library and the caption from it; the locale chosen.
-LocaleChoice Server::load_resources() {
-    LocaleChoice locale = current_locale();
-    resources_ = find_resources(directory_, locale.tag);
+knt::SuiteLocale Server::load_resources() {
+    knt::SuiteLocale locale = knt::suite_locale();
+    resources_ = knt::LocaleResources(directory_, locale.tag).library(kResourceProgram);
     caption_ = text(56).value_or("motiond");
     return locale;
 }
@@ -160,14 +132,14 @@ int Server::run(int argc, char** argv) {
     commandLinePointer_ = commandLine_.c_str();
     options_ = parse_command_line(commandLine_);
     eventsPerSecond_ = options_.eventsPerSecond;
-    std::string exe = plat::executable_path();
-    directory_ = directory_of(exe.empty() ? std::string(argv[0]) : exe);
+    const std::string directory = plat::executable_dir();
+    directory_ = directory.empty() ? std::string(".") : directory;
     log_.configure(directory_, options_.log);
 
     // A quiet run shows no text before it serves, so it loads the texts only once it goes on to
     // serve: a quiet "-shutdown" (what the configuration program and the uninstaller run) never
     // needs them.
-    LocaleChoice locale;
+    knt::SuiteLocale locale;
     if (!options_.quiet) {
         locale = load_resources();
         if (!resources_) {
@@ -191,7 +163,7 @@ int Server::run(int argc, char** argv) {
 
     log_startup_banner(log_, local_now());
     log_settings(log_, options_, [this](int n) { return text(n); });
-    log_.writef("UdCtl: Attempting to find '%s' locale in %s\n", locale.nativeName.c_str(),
+    log_.writef("UdCtl: Attempting to find '%s' locale in %s\n", locale.language_name.c_str(),
                 locale.tag.c_str());
     if (resources_)
         log_.writef("UdCtl: Found resource DLL in %s\n", resources_.path().c_str());

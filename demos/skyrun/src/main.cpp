@@ -5,10 +5,8 @@
 
 #include "controller.h"
 #include "knt/forms.h"
-#include "knt/resource_library.h"
-#include "locale_files.h"
+#include "knt/locale_resources.h"
 #include "plat/display.h"
-#include "plat/library.h"
 #include "plat/program_options.h"
 #include "skyrun_texts.h"
 #include "skyrun_window.h"
@@ -22,11 +20,8 @@ constexpr plat::ProgramOption kOptions[] = {{"-platform", true}, {"-display", tr
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string program = plat::executable_path();
-    const std::string dir = program.substr(0, program.rfind('/'));
-    const std::string tag = skyrun::user_locale_tag();
-    const knt::ResourceLibrary resources =
-        knt::load_first(skyrun::locale_dirs(dir, tag), "skyrun.so");
+    const knt::LocaleResources locale = knt::LocaleResources::for_this_program();
+    const knt::ResourceLibrary resources = locale.library("skyrun");
 
     std::optional<std::string> usage;
     if (resources) usage = resources.text(skyrun::kUsageText);
@@ -41,7 +36,7 @@ int main(int argc, char** argv) {
     if (!controller) return 1;
 
     QApplication app(argc, argv);
-    skyrun::SkyrunWindow window(*controller, skyrun::help_page_path(dir, tag, "skyrun.htm"),
+    skyrun::SkyrunWindow window(*controller, locale.help_page("skyrun"),
                                 knt::load_icon(resources, kIcon));
     window.show();
     return QApplication::exec();

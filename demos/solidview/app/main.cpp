@@ -5,16 +5,13 @@
 #include <cstring>
 #include <optional>
 
-#include "knt/resource_library.h"
+#include "knt/locale_resources.h"
 #include "plat/display.h"
 #include "plat/library.h"
 #include "plat/program_options.h"
-#include "solidview/help_page.h"
 #include "viewer_window.h"
 
 namespace {
-
-constexpr char kResourceFile[] = "solidview.so";
 
 constexpr char kUsage[] =
     "Usage: solidview [OPTION]...\n"
@@ -60,18 +57,12 @@ int main(int argc, char** argv) {
     solidview::ApplyCommandLine(solidview::JoinCommandLine(argc, argv), settings);
 
     QApplication app(argc, argv);
-    const std::string program = plat::executable_path();
-    const std::string dir = program.substr(0, program.rfind('/'));
-    const std::string tag = solidview::UserLocaleTag();
-    std::vector<std::string> dirs = knt::locale_dirs_for_tag(dir, tag);
-    for (std::string& other : knt::locale_dirs_for_language(dir, tag)) dirs.push_back(other);
-    for (std::string& english : knt::locale_dirs_for_tag(dir, "en_us")) dirs.push_back(english);
+    const knt::LocaleResources locale = knt::LocaleResources::for_this_program();
     // Without its library the viewer still runs: its few texts have English fall-backs.
-    const knt::ResourceLibrary resources = knt::load_first(dirs, kResourceFile);
+    const knt::ResourceLibrary resources = locale.library("solidview");
     if (!resources) std::fputs("solidview: no locale library found; texts in English.\n", stderr);
 
-    solidview::ViewerWindow window(settings, resources,
-                                   solidview::HelpPagePath(dir, tag, "solidview"));
+    solidview::ViewerWindow window(settings, resources, locale.help_page("solidview"));
     window.Start();
     return QApplication::exec();
 }

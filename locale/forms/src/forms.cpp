@@ -1,15 +1,14 @@
 #include "knt/forms.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTabWidget>
-#include <QUiLoader>
 
+#include "form_builder.h"
 #include "knt/menu_text.h"
 
 namespace knt {
@@ -67,11 +66,7 @@ QString resource_text(const ResourceLibrary& resources, const QString& text) {
 QWidget* load_form(const ResourceLibrary& resources, int number, QWidget* parent) {
     std::optional<std::string> data = resources.data(number);
     if (!data) return nullptr;
-    QByteArray bytes = QByteArray::fromStdString(*data);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QUiLoader loader;
-    QWidget* form = loader.load(&buffer, parent);
+    QWidget* form = detail::build_form(QByteArray::fromStdString(*data), parent);
     if (!form) return nullptr;
     resolve_texts(resources, form);
     for (QWidget* widget : form->findChildren<QWidget*>()) resolve_texts(resources, widget);

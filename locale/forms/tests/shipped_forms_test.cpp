@@ -1,10 +1,12 @@
-// The user-interface layer's forms, menu and icon as every shipped locale library holds them:
-// each loads, has the controls the layer looks up, and every "#n" in it names a text.
+// The forms, menus and icons as every shipped locale library holds them: each loads, has the
+// controls its program looks up, and every "#n" in it names a text.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -134,5 +136,42 @@ TEST_P(ShippedForms, IconIsThirtyTwoPixelsSquare) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ShippedForms, ::testing::Values("en_us", "de_de", "fr_fr"));
+
+// The configuration program's two dialogs, from its own library in every locale: dialogs with
+// the controls the program looks up, every text in the locale's language.
+class ShippedConfigForms : public ::testing::TestWithParam<const char*> {
+  protected:
+    knt::ResourceLibrary resources =
+        knt::ResourceLibrary::load(knt_test::suite_dir() + "/" + GetParam() + "/config.so");
+};
+
+TEST_P(ShippedConfigForms, DialogsLoadWithTheirControlsAndTexts) {
+    ASSERT_TRUE(forms_test::desktop()->application);
+    ASSERT_TRUE(resources);
+    struct Case {
+        int form;
+        const char* name;
+        int combo, help;
+        std::vector<int> labels;
+    };
+    for (const Case& c : {Case{117, "DetectionDialog", 1032, 1010, {1035, 1036}},
+                          Case{119, "LanguageDialog", 1006, 1005, {}}}) {
+        SCOPED_TRACE(c.form);
+        std::unique_ptr<QWidget> form(knt::load_form(resources, c.form));
+        ASSERT_TRUE(qobject_cast<QDialog*>(form.get()));
+        EXPECT_EQ(form->objectName(), c.name);
+        EXPECT_TRUE(knt::control<QComboBox>(form.get(), c.combo));
+        ASSERT_TRUE(knt::control<QPushButton>(form.get(), c.help));
+        EXPECT_EQ(knt::control<QPushButton>(form.get(), c.help)->text(),
+                  QString::fromStdString(*resources.text(235)));
+        for (int n : c.labels) EXPECT_TRUE(knt::control<QLabel>(form.get(), n)) << n;
+        EXPECT_EQ(form->windowTitle(),
+                  QString::fromStdString(*resources.text(c.form == 117 ? 230 : 240)));
+        for (auto* label : form->findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().startsWith('#')) << label->objectName().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ShippedConfigForms, ::testing::Values("en_us", "de_de", "fr_fr"));
 
 }  // namespace

@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "plat/library.h"
 
 namespace knt {
 
-// A locale tag is letters, '_', letters ("en_us", "EN_US"). Nothing else is ever used to
-// build a path, so a stored value cannot make a program load a library from elsewhere.
+// A locale tag is two or three letters, '_' or '-', two or three letters ("en_us", "DE-de").
+// Nothing else is ever used to build a path, so a stored value cannot make a program load a
+// library from elsewhere.
 bool is_locale_tag(std::string_view tag);
 
 class ResourceLibrary {
@@ -32,16 +32,5 @@ class ResourceLibrary {
     const char* (*text_)(int) = nullptr;
     const unsigned char* (*data_)(std::int32_t, std::uint32_t*) = nullptr;
 };
-
-// The locale folders beside a program that hold `tag` (compared ignoring case, as the
-// folders are lower case and stored tags may be upper case).
-std::vector<std::string> locale_dirs_for_tag(const std::string& program_dir, std::string_view tag);
-
-// The folders of the same language: the tag's first two letters, '_', anything; sorted.
-std::vector<std::string> locale_dirs_for_language(const std::string& program_dir,
-                                                  std::string_view tag);
-
-// Loads `library_file` from the first of `dirs` that has a loadable one.
-ResourceLibrary load_first(const std::vector<std::string>& dirs, std::string_view library_file);
 
 }  // namespace knt

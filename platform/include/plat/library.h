@@ -41,4 +41,8 @@ std::string module_path(const void* address);
 // The running program's file (resolved, absolute); empty when it cannot be read.
 std::string executable_path();
 
+// The folder of the running program's file, without a trailing '/': where the suite's
+// libraries, plug-in folders and locale folders are. Empty when it cannot be read.
+std::string executable_dir();
+
 }  // namespace plat

@@ -37,8 +37,8 @@ void log(const char* text) {
 // Only from the server's own folder: a plain name would let the library search path decide
 // which code runs inside the driver.
 std::string stroke_path() {
-    std::string exe = plat::executable_path();
-    return exe.substr(0, exe.rfind('/') + 1) + kStrokeFile;
+    const std::string dir = plat::executable_dir();
+    return dir.empty() ? std::string() : dir + "/" + kStrokeFile;
 }
 
 std::int32_t play(const KntEvent& event) {

@@ -7,16 +7,14 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "knt/forms.h"
+#include "knt/locale_resources.h"
+#include "knt/qt_translations.h"
 #include "knt/text_format.h"
 #include "panel.h"
 #include "plat/desktop.h"
 #include "plat/keyboard.h"
-#include "plat/library.h"
-#include "plat/locale.h"
 #include "plat/msgbox.h"
 #include "plat/shell.h"
 #include "regstore.h"
@@ -47,30 +45,9 @@ constexpr int kTextShiftLocked = 33;
 constexpr int kTextFrameOpen = 30;
 constexpr int kTextFrameClose = 31;
 
-std::string dir_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-// The suite's folder: the server's own, where the locale folders are.
-std::string suite_dir() {
-    return dir_of(plat::executable_path());
-}
-
-std::string locale_tag() {
-    UdLocaleInfo stored{};
-    if (UdInitGetCurrentLocale(&stored) == 0 && knt::is_locale_tag(stored.tag)) return stored.tag;
-    return std::string(plat::user_default_locale().tag);
-}
-
-// The locale folders to try, best first: the locale's own, those of its language, "en_us".
-std::vector<std::string> locale_dirs() {
-    const std::string dir = suite_dir();
-    const std::string tag = locale_tag();
-    std::vector<std::string> dirs = knt::locale_dirs_for_tag(dir, tag);
-    for (std::string& d : knt::locale_dirs_for_language(dir, tag)) dirs.push_back(std::move(d));
-    for (std::string& d : knt::locale_dirs_for_tag(dir, "en_us")) dirs.push_back(std::move(d));
-    return dirs;
+// The server's locale resources, which the layer shares: it runs inside the server's process.
+knt::LocaleResources server_locale() {
+    return knt::LocaleResources::for_this_program();
 }
 
 std::string user_profiles_root() {
@@ -113,13 +90,14 @@ VelmoApp::~VelmoApp() {
 }
 
 std::int32_t VelmoApp::start() {
-    const std::vector<std::string> dirs = locale_dirs();
-    resources_ = knt::load_first(dirs, std::string(kServerName) + ".so");
+    resources_ = server_locale().library(kServerName);
     if (!resources_) {
         log("Velmo->InitDLL: Unable to load resource DLL.\n");
         return UD_ERROR;
     }
-    const std::string home = dirs.empty() ? suite_dir() + "/en_us/" : dirs.front() + "/";
+    knt::use_qt_translations(knt::folder_of(resources_));  // standard buttons in that language
+    // The default profiles are shipped beside the library.
+    const std::string home = knt::folder_of(resources_) + "/";
     char user[256] = {};
     if (UdInitGetCurrentUser(user, sizeof user) != 0) user[0] = '\0';
     store.set_folders(home + "profiles/", user_profiles_root(), user);
@@ -363,20 +341,7 @@ void VelmoApp::tray_command(int command) {
 void VelmoApp::open_help() {
     log("Velmo->Help: UI Help Called\n");
     reset_status();
-    const std::string page = std::string(kServerName) + ".htm";
-    const std::string dir = suite_dir();
-    const std::string tag = locale_tag();
-    std::vector<std::string> dirs = knt::locale_dirs_for_tag(dir, tag);
-    for (std::string& d : knt::locale_dirs_for_language(dir, tag)) dirs.push_back(std::move(d));
-    for (const std::string& d : dirs) {
-        const std::string path = d + "/" + page;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(path, error)) {
-            show_page(path);
-            return;
-        }
-    }
-    show_page(suite_dir() + "/en_us/" + page);
+    show_page(server_locale().help_page(kServerName));
 }
 
 void VelmoApp::show_page(const std::string& path) {

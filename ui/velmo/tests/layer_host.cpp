@@ -110,7 +110,7 @@ void Host::clear() {
 
 Layer& Layer::get() {
     static Layer layer = [] {
-        const std::string dir = fs::path(plat::executable_path()).parent_path().string();
+        const std::string dir = plat::executable_dir();
         std::string error;
         static plat::Library library = plat::Library::load(dir + "/Velmo/velmo.so", &error);
         if (!library) {

@@ -32,7 +32,7 @@ QIcon load_icon(const ResourceLibrary& resources, int number);
 QString resource_text(const ResourceLibrary& resources, const QString& text);
 
 template <typename Control>
-Control* control(QWidget* form, int number) {
+Control* control(const QWidget* form, int number) {
     return form ? form->findChild<Control*>(QStringLiteral("control_%1").arg(number)) : nullptr;
 }
 
