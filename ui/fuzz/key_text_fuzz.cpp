@@ -31,9 +31,9 @@ class NamesOnly : public velmo::TlEffects {
     void refresh_panels() override {}
     void sensitivity_moved(int) override {}
     void set_orientation(int) override {}
-    bool ask_yes_no(int, int) override { return false; }
+    void ask_yes_no(int, int, std::function<void(bool)> then) override { then(false); }
     void error_box(int, int) override {}
-    int save_dialog() override { return 0; }
+    void save_dialog(std::function<void(int)> then) override { then(0); }
     bool revert() override { return false; }
 };
 

@@ -193,6 +193,11 @@ TEST_F(Buttons, QuestionsAndFiles) {
     click(4);
     EXPECT_EQ(fx.calls, (std::vector<std::string>{"save", "error45/35", "ask44/35", "revert",
                                                   "error41/35", "rezero", "beep", "panel1"}));
+    // A cancelled save dialog is no failure.
+    fx.calls.clear();
+    fx.saveResult = 1;
+    click(1);
+    EXPECT_EQ(fx.calls, (std::vector<std::string>{"save"}));
     // Restore defaults replaces the USER maps, the ones above included.
     TlSection& sec = config.section[1];
     sec.buttonMap[TL_DFLT][9] = {TL_KIND_NUMBER, 0, TL_SINGLE, 0};

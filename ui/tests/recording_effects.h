@@ -62,16 +62,16 @@ class RecordingEffects : public velmo::TlEffects {
     void set_orientation(int handedness) override {
         calls.push_back("orient" + std::to_string(handedness));
     }
-    bool ask_yes_no(int text, int caption) override {
+    void ask_yes_no(int text, int caption, std::function<void(bool)> then) override {
         calls.push_back("ask" + std::to_string(text) + "/" + std::to_string(caption));
-        return answerYes;
+        then(answerYes);
     }
     void error_box(int text, int caption) override {
         calls.push_back("error" + std::to_string(text) + "/" + std::to_string(caption));
     }
-    int save_dialog() override {
+    void save_dialog(std::function<void(int)> then) override {
         calls.push_back("save");
-        return saveResult;
+        then(saveResult);
     }
     bool revert() override {
         calls.push_back("revert");

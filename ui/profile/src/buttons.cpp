@@ -190,11 +190,13 @@ void TlButtonMapper::pressed_function(TlConfig& config, int section,
         beep_if(step_sensitivity(config, section, n == TL_FN_SENS_UP ? 1 : -1));
         fx_.show_status(entry.label);
     } else if (n == TL_FN_RESTORE) {
-        if (fx_.ask_yes_no(kTextRestoreQuestion, kTextBoxCaption)) {
+        // The profile being edited outlives the question.
+        fx_.ask_yes_no(kTextRestoreQuestion, kTextBoxCaption, [this, &config, section](bool yes) {
+            if (!yes) return;
             isolation_ = 0;
             TlRestoreDefaults(config, section);
             fx_.refresh_panels();
-        }
+        });
         fx_.show_status(entry.label);
     } else if (n >= TL_FN_ISOLATE_FIRST && n <= TL_FN_ISOLATE_LAST) {
         const bool on = isolate(config, n);
@@ -216,14 +218,18 @@ void TlButtonMapper::pressed_function(TlConfig& config, int section,
         beep_if(on);
         state_label(on);
     } else if (n == TL_FN_SAVE) {
-        if (fx_.save_dialog() != 0) fx_.error_box(kTextSaveFailed, kTextBoxCaption);
+        // Only a failure is an error: cancelling the dialog is the user's choice.
+        fx_.save_dialog([this](int result) {
+            if (result == -1) fx_.error_box(kTextSaveFailed, kTextBoxCaption);
+        });
         fx_.show_status(entry.label);
     } else if (n == TL_FN_NEXT_PANEL || n == TL_FN_PREVIOUS_PANEL) {
         fx_.step_panel(n == TL_FN_NEXT_PANEL ? 1 : -1);
         fx_.show_status(entry.label);
     } else if (n == TL_FN_REVERT) {
-        if (fx_.ask_yes_no(kTextRevertQuestion, kTextBoxCaption) && !fx_.revert())
-            fx_.error_box(kTextRevertFailed, kTextBoxCaption);
+        fx_.ask_yes_no(kTextRevertQuestion, kTextBoxCaption, [this](bool yes) {
+            if (yes && !fx_.revert()) fx_.error_box(kTextRevertFailed, kTextBoxCaption);
+        });
         fx_.show_status(entry.label);
     } else {
         fx_.show_status(entry.label);

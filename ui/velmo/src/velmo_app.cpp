@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -145,25 +148,95 @@ void VelmoApp::stop() {
     TlReleaseConfig(store.pristine);
 }
 
-bool VelmoApp::message_box_yes_no(int text, bool cancel, bool* cancelled) {
+void VelmoApp::show_box(const plat::MsgBox& box, std::function<void(plat::MsgBoxAnswer)> then) {
+    // Without a display, or when boxes are recorded, the platform answers at once.
+    const char* record = std::getenv("KINETRA_MSGBOX_LOG");
+    if (offscreen() || (record && *record)) {
+        then(plat::message_box(box));
+        return;
+    }
+    static const std::pair<plat::MsgBoxIcon, QMessageBox::Icon> kIcons[] = {
+        {plat::MsgBoxIcon::information, QMessageBox::Information},
+        {plat::MsgBoxIcon::warning, QMessageBox::Warning},
+        {plat::MsgBoxIcon::error, QMessageBox::Critical},
+        {plat::MsgBoxIcon::question, QMessageBox::Question}};
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    for (const auto& [from, to] : kIcons)
+        if (from == box.icon) icon = to;
+    static const std::pair<plat::MsgBoxAnswer, QMessageBox::StandardButton> kButtons[] = {
+        {plat::MsgBoxAnswer::ok, QMessageBox::Ok},
+        {plat::MsgBoxAnswer::cancel, QMessageBox::Cancel},
+        {plat::MsgBoxAnswer::yes, QMessageBox::Yes},
+        {plat::MsgBoxAnswer::no, QMessageBox::No}};
+    const auto button_of = [](plat::MsgBoxAnswer a) {
+        for (const auto& [from, to] : kButtons)
+            if (from == a) return to;
+        return QMessageBox::Ok;
+    };
+    QMessageBox::StandardButtons buttons;
+    for (plat::MsgBoxAnswer a : {plat::MsgBoxAnswer::ok, plat::MsgBoxAnswer::cancel,
+                                 plat::MsgBoxAnswer::yes, plat::MsgBoxAnswer::no})
+        if ((box.buttons == plat::MsgBoxButtons::ok && a == plat::MsgBoxAnswer::ok) ||
+            (box.buttons == plat::MsgBoxButtons::ok_cancel &&
+             (a == plat::MsgBoxAnswer::ok || a == plat::MsgBoxAnswer::cancel)) ||
+            (box.buttons == plat::MsgBoxButtons::yes_no &&
+             (a == plat::MsgBoxAnswer::yes || a == plat::MsgBoxAnswer::no)) ||
+            (box.buttons == plat::MsgBoxButtons::yes_no_cancel && a != plat::MsgBoxAnswer::ok))
+            buttons |= button_of(a);
+    auto* shown = new QMessageBox(icon, QString::fromUtf8(box.caption.data(), box.caption.size()),
+                                  QString::fromUtf8(box.text.data(), box.text.size()), buttons);
+    shown->setTextFormat(Qt::PlainText);
+    shown->setObjectName(QStringLiteral("velmo_box"));
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    if (box.topmost) shown->setWindowFlag(Qt::WindowStaysOnTopHint);
+    const plat::MsgBoxAnswer fallback = plat::default_answer(box);
+    shown->setDefaultButton(button_of(fallback));
+    // `this` as context: an answer arriving after the layer is gone goes nowhere.
+    QObject::connect(shown, &QMessageBox::finished, this,
+                     [then = std::move(then), fallback](int result) {
+                         for (const auto& [from, to] : kButtons)
+                             if (to == result) return then(from);
+                         then(fallback);
+                     });
+    shown->show();
+    shown->raise();
+    shown->activateWindow();
+}
+
+void VelmoApp::ask_unsaved(bool cancel, std::function<void(plat::MsgBoxAnswer)> then) {
     const std::string caption = resource_text(kTextCaption);
-    const std::string body = resource_text(text);
-    plat::MsgBox box{caption,
-                     body,
-                     cancel ? plat::MsgBoxButtons::yes_no_cancel : plat::MsgBoxButtons::yes_no,
-                     plat::MsgBoxIcon::question,
-                     1,
-                     true};
-    // "No" by default: a question nobody answers never opens the modal save dialog.
-    const plat::MsgBoxAnswer answer = plat::message_box(box);
-    if (cancelled) *cancelled = answer == plat::MsgBoxAnswer::cancel;
-    return answer == plat::MsgBoxAnswer::yes;
+    const std::string body = resource_text(kTextUnsaved);
+    // "No" by default: a question nobody answers never opens the save dialog.
+    show_box(
+        {caption, body, cancel ? plat::MsgBoxButtons::yes_no_cancel : plat::MsgBoxButtons::yes_no,
+         plat::MsgBoxIcon::question, 1, true},
+        std::move(then));
 }
 
 void VelmoApp::ask_to_save_at_exit() {
     if (!store.unsaved(state_.section)) return;
-    if (message_box_yes_no(kTextUnsaved, false, nullptr) && save_dialog() == -1)
-        error_box(kTextSaveFailed, kTextCaption);
+    // The layer is closing, so nothing is left to keep running: it waits for the answers here.
+    const std::string caption = resource_text(kTextCaption);
+    const std::string body = resource_text(kTextUnsaved);
+    if (plat::message_box({caption, body, plat::MsgBoxButtons::yes_no, plat::MsgBoxIcon::question,
+                           1, true}) != plat::MsgBoxAnswer::yes)
+        return;
+    int result = 1;
+    bool done = false;
+    QDialog* dialog = open_save_dialog([&](int r) {
+        result = r;
+        done = true;
+    });
+    if (dialog && !done) {
+        QEventLoop loop;
+        QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (result == -1) {
+        const std::string failed = resource_text(kTextSaveFailed);
+        plat::message_box(
+            {caption, failed, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::error, 0, true});
+    }
 }
 
 std::int32_t VelmoApp::filter(KntEvent& event) {
@@ -173,19 +246,27 @@ std::int32_t VelmoApp::filter(KntEvent& event) {
 void VelmoApp::change_application(const std::string& exe) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     reset_status();
-    if (!store.exeName.empty()) {
-        if (store.unsaved(state_.section) && message_box_yes_no(kTextUnsaved, false, nullptr) &&
-            save_dialog() == -1)
-            error_box(kTextSaveFailed, kTextCaption);
-        std::string name = store.exeName;
-        UdInitSetCurrentConfigEx(name.data(), store.fileName.c_str(), store.userName.c_str());
-    }
-    store.exeName = exe;
-    store.fileName = store.choice_for_current();
-    store.read_current();
-    log("Velmo->VelmoSetAppHdl: " + exe + " uses profile " + store.fileName + "\n");
-    refresh_panels();
-    QGuiApplication::restoreOverrideCursor();
+    const auto switch_to = [this, exe] {
+        if (!store.exeName.empty()) {
+            std::string name = store.exeName;
+            UdInitSetCurrentConfigEx(name.data(), store.fileName.c_str(), store.userName.c_str());
+        }
+        store.exeName = exe;
+        store.fileName = store.choice_for_current();
+        store.read_current();
+        log("Velmo->VelmoSetAppHdl: " + exe + " uses profile " + store.fileName + "\n");
+        refresh_panels();
+        QGuiApplication::restoreOverrideCursor();
+    };
+    if (store.exeName.empty() || !store.unsaved(state_.section)) return switch_to();
+    // The switch waits for the answers, so a save writes the profile being left.
+    ask_unsaved(false, [this, switch_to](plat::MsgBoxAnswer answer) {
+        if (answer != plat::MsgBoxAnswer::yes) return switch_to();
+        save_dialog([this, switch_to](int saved) {
+            if (saved == -1) error_box(kTextSaveFailed, kTextCaption);
+            switch_to();
+        });
+    });
 }
 
 bool VelmoApp::panels_exist() const {
@@ -318,19 +399,23 @@ void VelmoApp::tray_command(int command) {
             }
             break;
         case kTrayStop: {
-            if (store.unsaved(state_.section)) {
-                bool cancelled = false;
-                if (message_box_yes_no(kTextUnsaved, true, &cancelled)) {
-                    const int saved = save_dialog();
-                    if (saved == -1) error_box(kTextSaveFailed, kTextCaption);
-                    if (saved != 0) return;
-                } else if (cancelled) {
-                    return;
-                }
+            const auto stop = [this] {
+                store.pristine = store.current;  // released: nothing left to ask about
+                log("Velmo->Stop: Driver stop requested\n");
+                if (state_.services.UdCtlShutdown) state_.services.UdCtlShutdown();
+            };
+            if (!store.unsaved(state_.section)) {
+                stop();
+                break;
             }
-            store.pristine = store.current;  // released: nothing left to ask about
-            log("Velmo->Stop: Driver stop requested\n");
-            if (state_.services.UdCtlShutdown) state_.services.UdCtlShutdown();
+            ask_unsaved(true, [this, stop](plat::MsgBoxAnswer answer) {
+                if (answer == plat::MsgBoxAnswer::cancel) return;
+                if (answer != plat::MsgBoxAnswer::yes) return stop();
+                save_dialog([this, stop](int saved) {
+                    if (saved == -1) error_box(kTextSaveFailed, kTextCaption);
+                    if (saved == 0) stop();
+                });
+            });
             break;
         }
         default:
@@ -482,25 +567,32 @@ void VelmoApp::set_orientation(int handedness) {
     log("Velmo->SetOrientation: Windows Created.\n");
 }
 
-bool VelmoApp::ask_yes_no(int text, int caption) {
+void VelmoApp::ask_yes_no(int text, int caption, std::function<void(bool yes)> then) {
     const std::string head = resource_text(caption);
     const std::string body = resource_text(text);
-    return plat::message_box({head, body, plat::MsgBoxButtons::yes_no, plat::MsgBoxIcon::question,
-                              0, true}) == plat::MsgBoxAnswer::yes;
+    show_box(
+        {head, body, plat::MsgBoxButtons::yes_no, plat::MsgBoxIcon::question, 0, true},
+        [then = std::move(then)](plat::MsgBoxAnswer a) { then(a == plat::MsgBoxAnswer::yes); });
 }
 
 void VelmoApp::error_box(int text, int caption) {
     const std::string head = resource_text(caption);
     const std::string body = resource_text(text);
-    plat::message_box({head, body, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::error, 0, true});
+    show_box({head, body, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::error, 0, true},
+             [](plat::MsgBoxAnswer) {});
 }
 
-int VelmoApp::save_dialog() {
+void VelmoApp::save_dialog(std::function<void(int result)> then) {
+    open_save_dialog(std::move(then));
+}
+
+QDialog* VelmoApp::open_save_dialog(std::function<void(int result)> then) {
     store.prepare_save();
     if (offscreen()) {
         // Nobody can answer a dialog without a display: the save does not happen.
         log("Velmo->Save: No display for the save dialog\n");
-        return -1;
+        then(-1);
+        return nullptr;
     }
     bring_selected_to_front();
     std::unique_ptr<QWidget> form(knt::load_form(resources_, kSaveForm));
@@ -510,38 +602,59 @@ int VelmoApp::save_dialog() {
     auto* cancel = knt::control<QAbstractButton>(dialog, kCancelButton);
     if (!dialog || !name || !ok) {
         log("Velmo->Save: Unable to create the save dialog\n");
-        return -1;
+        then(-1);
+        return nullptr;
     }
+    form.release();
     dialog->setObjectName(QStringLiteral("velmo_save"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     name->setText(QString::fromStdString(store.appName));
-    int result = 1;  // cancelled unless OK ends it
+    auto result = std::make_shared<int>(1);  // cancelled unless OK ends it
     const auto box = [this](int text, plat::MsgBoxIcon icon) {
         const std::string head = resource_text(kTextCaption);
         const std::string body = resource_text(text);
-        plat::message_box({head, body, plat::MsgBoxButtons::ok, icon, 0, true});
+        show_box({head, body, plat::MsgBoxButtons::ok, icon, 0, true}, [](plat::MsgBoxAnswer) {});
     };
-    SaveAnswers answers;
-    answers.warning = [&](int text) { box(text, plat::MsgBoxIcon::warning); };
-    answers.error = [&](int text) { box(text, plat::MsgBoxIcon::error); };
-    answers.ask_yes_no = [this](int text) { return ask_yes_no(text, kTextCaption); };
-    QObject::connect(ok, &QAbstractButton::clicked, dialog, [&] {
-        switch (store.save_named(name->text().toStdString(), answers)) {
+    const auto save = [this, dialog, name, result, box](bool overwrite) {
+        bool asked = false;
+        SaveAnswers answers;
+        answers.warning = [&](int text) { box(text, plat::MsgBoxIcon::warning); };
+        answers.error = [&](int text) { box(text, plat::MsgBoxIcon::error); };
+        // The overwrite question is asked without blocking: the save runs again once it is yes.
+        answers.ask_yes_no = [&](int) {
+            asked = !overwrite;
+            return overwrite;
+        };
+        const std::string typed = name->text().toStdString();
+        switch (store.save_named(typed, answers)) {
             case SaveResult::stay_open:
-                return;
+                return asked;
             case SaveResult::saved:
-                result = 0;
+                *result = 0;
                 refresh_panels();
                 dialog->accept();
-                return;
+                return false;
             case SaveResult::failed:
-                result = -1;
+                *result = -1;
                 dialog->reject();
-                return;
+                return false;
         }
+        return false;
+    };
+    QObject::connect(ok, &QAbstractButton::clicked, dialog, [this, dialog, save] {
+        if (!save(false)) return;
+        QPointer<QDialog> still(dialog);
+        ask_yes_no(kTextSaveOverwrite, kTextCaption, [still, save](bool yes) {
+            if (yes && still) save(true);
+        });
     });
     if (cancel) QObject::connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
-    dialog->exec();
-    return result;
+    QObject::connect(dialog, &QDialog::finished, this,
+                     [result, then = std::move(then)](int) { then(*result); });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
 }
 
 bool VelmoApp::revert() {

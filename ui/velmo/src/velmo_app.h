@@ -2,14 +2,17 @@
 // panels, and the side of the profile engine that acts on them (TlEffects).
 #pragma once
 
+#include <QDialog>
 #include <QIcon>
 #include <QObject>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "knt/resource_library.h"
 #include "layer_state.h"
+#include "plat/msgbox.h"
 #include "profile_store.h"
 #include "velmo/buttons.h"
 #include "velmo/effects.h"
@@ -86,9 +89,9 @@ class VelmoApp : public QObject, public TlEffects {
     void refresh_panels() override;
     void sensitivity_moved(int position) override;
     void set_orientation(int handedness) override;
-    bool ask_yes_no(int text, int caption) override;
+    void ask_yes_no(int text, int caption, std::function<void(bool yes)> then) override;
     void error_box(int text, int caption) override;
-    int save_dialog() override;
+    void save_dialog(std::function<void(int result)> then) override;
     bool revert() override;
 
   private:
@@ -98,7 +101,10 @@ class VelmoApp : public QObject, public TlEffects {
     int built_index(int index) const;  // the window standing for a panel index
     void update_tooltip();
     std::string button_label(int map) const;
-    bool message_box_yes_no(int text, bool cancel, bool* cancelled);
+    // Shows a box of this layer without blocking; `then` gets the answer.
+    void show_box(const plat::MsgBox& box, std::function<void(plat::MsgBoxAnswer)> then);
+    void ask_unsaved(bool cancel, std::function<void(plat::MsgBoxAnswer)> then);
+    QDialog* open_save_dialog(std::function<void(int result)> then);
 
     LayerState& state_;
     knt::ResourceLibrary resources_;

@@ -2,6 +2,8 @@
 // files. The UI layer implements it; tests record the calls.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,11 +42,13 @@ class TlEffects {
     virtual void sensitivity_moved(int position) = 0;  // overall slider to this position
     virtual void set_orientation(int handedness) = 0;  // re-create the panels, selected in front
 
-    // Questions, boxes and profile files.
-    virtual bool ask_yes_no(int text, int caption) = 0;
+    // Questions, boxes and profile files. Questions and the save dialog never block the
+    // driver's thread: they answer later through `then`.
+    virtual void ask_yes_no(int text, int caption, std::function<void(bool yes)> then) = 0;
     virtual void error_box(int text, int caption) = 0;
-    virtual int save_dialog() = 0;  // 0 saved, -1 failed
-    virtual bool revert() = 0;      // re-read the current profile file; false on failure
+    virtual void save_dialog(
+        std::function<void(int result)> then) = 0;  // 0 saved, 1 cancelled, -1 failed
+    virtual bool revert() = 0;  // re-read the current profile file; false on failure
 };
 
 }  // namespace velmo
