@@ -15,6 +15,9 @@ export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 echo "== style (clang-format-14, the repository's .clang-format)"
 git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run --Werror
 
+echo "== layering (no include of a higher layer)"
+scripts/check-layers.sh
+
 echo "== sanitizer build (unit tests)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKNT_SANITIZE=ON -DKNT_GUI=OFF -DKNT_BENCH=OFF \
   -DKNT_TESTS=ON >/dev/null
