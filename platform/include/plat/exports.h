@@ -13,6 +13,9 @@ struct Export {
     const char* name;
     Function Record::*member;
 };
+// Spelled out for compilers without deduction for aggregates (clang 14, the fuzzing build).
+template <typename Record, typename Function>
+Export(const char*, Function Record::*) -> Export<Record, Function>;
 
 // Binds every export of `table` into `record` in the table's order and stops at the first
 // one the library lacks; that one's name, or nullptr when all were bound.

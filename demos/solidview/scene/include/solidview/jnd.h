@@ -43,7 +43,8 @@ int DatReadScene(int version, const std::string& path, JndArrays& arrays,
 
 GrScenePtr ReadJndv1(const std::string& path, const TextInput::Progress& progress = {});
 GrScenePtr ReadJndv2(const std::string& path, const TextInput::Progress& progress = {});
-// Builds the scene from arrays that DatReadScene filled.
+// Builds the scene from arrays that DatReadScene filled; nullptr, told through the
+// diagnostics, when they hold nothing to draw or cannot be allocated.
 GrScenePtr BuildJndScene(int version, const JndArrays& arrays);
 
 // The eight JND materials, in index order.
