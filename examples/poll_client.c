@@ -16,8 +16,8 @@
 static void print_event(const MxEvent* e) {
     switch (e->type) {
         case MX_MOTION_EVENT:
-            printf("motion %d %d %d %d %d %d %d\n", (int)e->tx, (int)e->ty, (int)e->tz,
-                   (int)e->rx, (int)e->ry, (int)e->rz, (int)e->period);
+            printf("motion %d %d %d %d %d %d %d\n", (int)e->tx, (int)e->ty, (int)e->tz, (int)e->rx,
+                   (int)e->ry, (int)e->rz, (int)e->period);
             break;
         case MX_BUTTON_EVENT:
             printf("button 0x%x 0x%x 0x%x\n", (unsigned)e->buttonCurrent,
