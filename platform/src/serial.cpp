@@ -23,6 +23,7 @@
 
 #include "handle_table.h"
 #include "plat/ascii.h"
+#include "plat/serial_ports.h"
 #include "unique_fd.h"
 
 namespace plat {
@@ -247,9 +248,11 @@ MappedEntries& mapped_entries() {
     return entries;
 }
 
-std::string map_entry_path(unsigned number) {
-    const char* map = std::getenv("KINETRA_PORTS");
-    return std::string(map && *map ? map : "/etc/kinetra/ports") + "/com" + std::to_string(number);
+// The entries comN of both maps, the user's first.
+std::array<std::string, 2> map_entry_paths(unsigned number) {
+    const std::string file = "/com" + std::to_string(number);
+    const std::string user = user_port_map_dir();
+    return {user.empty() ? std::string() : user + file, machine_port_map_dir() + file};
 }
 
 }  // namespace
@@ -257,9 +260,11 @@ std::string map_entry_path(unsigned number) {
 std::string serial_port_map_entry(std::string_view port_name) {
     unsigned number = com_number(port_name);
     if (number == 0) return {};
-    std::string entry = map_entry_path(number);
-    struct stat info;
-    return ::lstat(entry.c_str(), &info) == 0 ? entry : std::string();
+    for (const std::string& entry : map_entry_paths(number)) {
+        struct stat info;
+        if (!entry.empty() && ::lstat(entry.c_str(), &info) == 0) return entry;
+    }
+    return {};
 }
 
 std::string serial_port_path(std::string_view port_name) {
@@ -269,7 +274,8 @@ std::string serial_port_path(std::string_view port_name) {
         mapped_entries().remember(entry);
         return entry;
     }
-    if (mapped_entries().seen(map_entry_path(number))) return {};
+    for (const std::string& entry : map_entry_paths(number))
+        if (!entry.empty() && mapped_entries().seen(entry)) return {};
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 

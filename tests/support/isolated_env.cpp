@@ -25,11 +25,14 @@ TempDir::~TempDir() {
 IsolatedEnv::IsolatedEnv() {
     ::mkdir(runtime_dir().c_str(), 0700);
     ::mkdir(ports_dir().c_str(), 0700);
+    ::mkdir(dev_dir().c_str(), 0700);
     const std::pair<const char*, std::string> values[] = {
         {"KINETRA_RUNTIME_DIR", runtime_dir()},
         {"KINETRA_MACHINE_SETTINGS", machine_settings()},
         {"KINETRA_USER_SETTINGS", user_settings()},
         {"KINETRA_PORTS", ports_dir()},
+        {"KINETRA_USER_PORTS", user_ports_dir()},
+        {"KINETRA_DEV_DIR", dev_dir()},
         {"KINETRA_MSGBOX_LOG", msgbox_log()},
         {"KINETRA_USER_PROFILES", user_profiles()},
     };

@@ -17,14 +17,13 @@
 namespace plat {
 
 // The device behind "COMn" or "COMn:" (n from 1 to 255, "COM" in any case): the entry comN
-// of the port map ($KINETRA_PORTS, else /etc/kinetra/ports) when it exists, else
-// /dev/ttyS<n-1>. Empty for any other name, and for a COMn that this process found in the
+// of the user's port map, else of the machine's (see serial_ports.h), else /dev/ttyS<n-1>. Empty for any other name, and for a COMn that this process found in the
 // map before and that the map no longer names: that device is gone, and the machine's own
 // port of the same number is not what the user chose.
 std::string serial_port_path(std::string_view port_name);
 
-// The port map's own entry for "COMn" or "COMn:" (a link or file comN, even one whose target is
-// gone); empty when the map has none, so a program can offer only the ports the map names.
+// The port maps' own entry for "COMn" or "COMn:" (a link or file comN, even one whose target is
+// gone; the user's map first); empty when neither has one, so a program can offer only the ports the map names.
 std::string serial_port_map_entry(std::string_view port_name);
 
 // Whether the device behind a port name is there now (a USB adapter plugged in, the port

@@ -24,7 +24,7 @@ class TempDir {
     std::string path_;
 };
 
-// Runtime dir, both settings roots, port map and message-box log, all under one TempDir.
+// Runtime dir, both settings roots, both port maps and message-box log, all under one TempDir.
 class IsolatedEnv {
   public:
     IsolatedEnv();
@@ -33,7 +33,9 @@ class IsolatedEnv {
     std::string runtime_dir() const { return root() + "/run"; }
     std::string machine_settings() const { return root() + "/machine.reg"; }
     std::string user_settings() const { return root() + "/user.reg"; }
-    std::string ports_dir() const { return root() + "/ports"; }
+    std::string ports_dir() const { return root() + "/ports"; }            // the machine's port map
+    std::string user_ports_dir() const { return root() + "/user-ports"; }  // made on first use
+    std::string dev_dir() const { return root() + "/dev"; }  // stands for /dev; empty at first
     std::string msgbox_log() const { return root() + "/msgbox.log"; }
     std::string user_profiles() const { return root() + "/profiles"; }
 
