@@ -110,6 +110,14 @@ constexpr KntTextEntry kTexts[] = {
     {96, "Abbrechen"},
     {97, "Das größere Bedienfeld anzeigen"},
     {98, "Das kleinere Bedienfeld anzeigen"},
+    {200,
+     "Für den Kinetra-Treiber wurde noch kein Gerät gewählt. Wählen Sie seinen seriellen "
+     "Anschluss im Kinetra-Konfigurationsprogramm (kinetra-config) und starten Sie den Treiber "
+     "erneut."},
+    {201,
+     "Sie dürfen den seriellen Anschluss %s nicht öffnen: Er gehört der Gruppe %s, der Sie nicht "
+     "angehören.\nFühren Sie \"%s\" in einem Terminal aus, melden Sie sich ab und wieder an "
+     "und starten Sie den Treiber erneut."},
 };
 }  // namespace
 

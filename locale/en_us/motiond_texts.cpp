@@ -103,6 +103,12 @@ constexpr KntTextEntry kTexts[] = {
     {96, "Cancel"},
     {97, "Show the larger panel"},
     {98, "Show the smaller panel"},
+    {200,
+     "No device has been chosen for the Kinetra driver yet. Choose its serial port in the "
+     "Kinetra configuration program (kinetra-config), then start the driver again."},
+    {201,
+     "You may not open the serial port %s: it belongs to the group %s, and you are not a member "
+     "of it.\nRun \"%s\" in a terminal, log out and in again, then start the driver again."},
 };
 }  // namespace
 

@@ -111,6 +111,13 @@ constexpr KntTextEntry kTexts[] = {
     {96, "Annuler"},
     {97, "Afficher le panneau plus grand"},
     {98, "Afficher le panneau plus petit"},
+    {200,
+     "Aucun périphérique n'a encore été choisi pour le pilote Kinetra. Choisissez son port série "
+     "dans le programme de configuration Kinetra (kinetra-config), puis redémarrez le pilote."},
+    {201,
+     "Vous n'avez pas le droit d'ouvrir le port série %s : il appartient au groupe %s, dont vous "
+     "n'êtes pas membre.\nExécutez « %s » dans un terminal, fermez puis rouvrez votre session, "
+     "puis redémarrez le pilote."},
 };
 }  // namespace
 

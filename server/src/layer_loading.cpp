@@ -7,6 +7,8 @@
 #include "knt/status.h"
 #include "plat/directory.h"
 #include "plat/process.h"
+#include "plat/serial.h"
+#include "plat/serial_ports.h"
 #include "plat/window.h"
 #include "regstore.h"
 #include "server.h"
@@ -15,6 +17,9 @@ namespace motiond {
 namespace {
 
 constexpr const char* kTransportClass = "Kinetra Transport Class";
+// The texts of the boxes that say why no device opened, besides "No %s was found on %s".
+constexpr int kTextNoPortChosen = 200;
+constexpr int kTextNoPermission = 201;
 
 std::string file_name(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
@@ -24,13 +29,34 @@ void copy_port_name(UdDeviceInfo& info, std::int32_t port) {
     std::snprintf(info.portName, sizeof info.portName, "COM%d:", port);
 }
 
-// "COM2" for "COM2:", "COM??" when the name is too short to hold a number.
-std::string short_port_name(const UdDeviceInfo& info) {
-    if (std::strlen(info.portName) < 4) return "COM??";
-    return "COM" + std::to_string(std::atoi(info.portName + 3));
+// "COM2 (/dev/ttyUSB0)" for "COM2:"; "no port" when none was chosen.
+std::string port_label(const UdDeviceInfo& info) {
+    const std::string_view name(info.portName, strnlen(info.portName, sizeof info.portName));
+    if (name.empty()) return "no port";
+    return plat::serial_port_label(name);
 }
 
 }  // namespace
+
+void Server::tell_why_no_device(const std::string& typeName, const std::string& port) {
+    if (deviceInfo_.portName[0] == '\0') {
+        log_.write("UdCtl: No device port has been chosen; run the configuration program.\n");
+        show_text(kTextNoPortChosen);
+        return;
+    }
+    const plat::SerialAccessCheck check =
+        plat::check_serial_access(plat::serial_port_path(deviceInfo_.portName));
+    if (check.access == plat::SerialAccess::no_permission) {
+        const std::string command = plat::join_group_command(check.group);
+        log_.writef(
+            "UdCtl: No permission to open %s: it belongs to the group %s. Run \"%s\", then log "
+            "in again.\n",
+            port.c_str(), check.group.c_str(), command.c_str());
+        show_text(kTextNoPermission, {port, check.group, command});
+        return;
+    }
+    show_text(2, {typeName, port});
+}
 
 std::vector<std::string> Server::candidates(const char* subdirectory) const {
     return plat::list_directory(directory_ + "/" + subdirectory, "*.so", true);
@@ -48,6 +74,9 @@ int Server::load_device_layer() {
         copy_port_name(deviceInfo_, port);
     } else {
         type = KNT_DEVICE_DETECT;
+        // Nothing recorded for the machine: a user who chose a port without an administrator
+        // has it as COM1 in a port map, and the device type is detected.
+        if (!plat::serial_port_map_entry("COM1").empty()) copy_port_name(deviceInfo_, 1);
     }
     if (options_.comPort != -1) {
         copy_port_name(deviceInfo_, options_.comPort);
@@ -55,7 +84,7 @@ int Server::load_device_layer() {
     } else if (options_.deviceType != -1) {
         type = options_.deviceType;
     }
-    const std::string portShort = short_port_name(deviceInfo_);
+    const std::string portShort = port_label(deviceInfo_);
     const std::string typeName = device_type_name(type);
     log_.writef("UdCtl: Attempting to open %s (%d) on %s.\n", typeName.c_str(), type,
                 portShort.c_str());
@@ -99,9 +128,9 @@ int Server::load_device_layer() {
         break;
     }
     if (!deviceLoaded_) {
-        show_text(2, {typeName, portShort});
         log_.writef("UdCtl: Unable to open %s (%d) on %s.\n", typeName.c_str(), type,
                     portShort.c_str());
+        tell_why_no_device(typeName, portShort);
         return kExitNoDevice;
     }
 

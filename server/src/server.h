@@ -80,6 +80,9 @@ class Server : private ArbiterHost {
     // Layer loading (layer_loading.cpp); each answers kExitOk, or the exit code after
     // reporting that no usable layer of its kind was found.
     int load_device_layer();
+    // The box and log line after no layer opened the device: no port chosen, a port this user
+    // may not open, or no device found on it.
+    void tell_why_no_device(const std::string& typeName, const std::string& port);
     int load_transport_layers();
     int load_ui_layer();
     std::vector<std::string> candidates(const char* subdirectory) const;

@@ -52,7 +52,7 @@ TEST_F(Layers, FirstWorkingDeviceLayerIsTaken) {
 
     const std::string dev = server.dir() + "/UdDev/";
     EXPECT_TRUE(log_has_in_order({
-        "UdCtl: Attempting to open Gyrovista 1400 VXT (13) on COM4.",
+        "UdCtl: Attempting to open Gyrovista 1400 VXT (13) on COM4 (/dev/ttyS3).",
         "UdCtl: Attempting to load device DLL: " + dev + "a_init_fails.so",
         "UdCtl: Attempting to load device DLL: " + dev + "b_open_fails.so",
         "UdCtl: Attempting to load device DLL: " + dev + "c_other_types.so",
@@ -64,7 +64,7 @@ TEST_F(Layers, FirstWorkingDeviceLayerIsTaken) {
         "UdCtl: Attempting to load device DLL: " + dev + "f_wrong_device.so",
         "UdCtl: Attempting to load device DLL: " + dev + "g_good.so",
         "UdCtl: Using device layer Good layer supporting 0x2006",
-        "UdCtl: Device 0 (Gyrovista 1400 VXT(13) on COM4) -- enabled.",
+        "UdCtl: Device 0 (Gyrovista 1400 VXT(13) on COM4 (/dev/ttyS3)) -- enabled.",
         "       Device Type: 13",
         "       Num Buttons: 12",
         "       Num DOF: 6",
@@ -242,9 +242,16 @@ TEST(LayerKinds, MissingKindEndsTheServer) {
          [](ServerDir& s) { s.add_test_layer("UdDev", "test_device", "d.so", "fail=open\n"); },
          {"-log"},
          245,
-         "UdCtl: Unable to open Automatic detection (-1) on COM??.",
-         "UdCtl: Attempting to open Automatic detection (-1) on COM??.",
-         "No Automatic detection was found on COM??."},
+         "UdCtl: No device port has been chosen; run the configuration program.",
+         "UdCtl: Unable to open Automatic detection (-1) on no port.",
+         "No device has been chosen for the Kinetra driver yet."},
+        {"no device on the chosen port",
+         [](ServerDir& s) { s.add_test_layer("UdDev", "test_device", "d.so", "fail=open\n"); },
+         {"-log", "-com", "3"},
+         245,
+         "UdCtl: Unable to open Automatic detection (-1) on COM3 (/dev/ttyS2).",
+         "UdCtl: Attempting to open Automatic detection (-1) on COM3 (/dev/ttyS2).",
+         "No Automatic detection was found on COM3 (/dev/ttyS2)."},
         {"no transport",
          [](ServerDir& s) {
              s.add_test_layer("UdDev", "test_device", "d.so");

@@ -1,4 +1,5 @@
 // motiond run as a user runs it: single instance, "-shutdown", the log and its start-up lines.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <regex>
 
 #include "knt_test/other_user.h"
+#include "knt_test/process.h"
 #include "knt_test/scoped_env.h"
 #include "knt_test/server_fixture.h"
 
@@ -26,6 +28,41 @@ struct Startup : ::testing::Test {
     }
     std::string msgboxes() const { return knt_test::read_file(env.msgbox_log()); }
 };
+
+// A port of a group the user is not in: the box and the log name the group and the command
+// that helps, not a device that is missing. No machine settings: the port map's COM1 is used.
+TEST_F(Startup, APortTheUserMayNotOpenIsToldAsSuch) {
+    server.add_test_layer("UdDev", "test_device", "d.so", "fail=open\n");
+    const std::string device = env.dev_dir() + "/ttyUSB0";
+    std::ofstream(device.c_str()).put('x');
+    ASSERT_EQ(::symlink(device.c_str(), (env.ports_dir() + "/com1").c_str()), 0);
+    knt_test::hand_to_ordinary_user(env.root());
+    // The device stays the administrator's; without root, closed even to its owner.
+    ASSERT_EQ(::geteuid() == 0 ? ::chown(device.c_str(), 0, 0) : ::chmod(device.c_str(), 0), 0);
+    const auto command = knt_test::as_ordinary_user(server.dir() + "/motiond", {"-log"});
+    if (!command) GTEST_SKIP() << "runs as root without setpriv to drop its rights";
+    knt_test::Process process(command->front(), {command->begin() + 1, command->end()},
+                              {"LC_ALL=en_US.UTF-8", "KNT_TEST_RECORD=" + env.root() + "/record"});
+    EXPECT_EQ(process.wait(std::chrono::seconds(60)), 245);  // -11: no device
+
+    struct stat info {};
+    ASSERT_EQ(::stat(device.c_str(), &info), 0);
+    const std::string group = ::getgrgid(info.st_gid)->gr_name;
+    const std::string port = "COM1 (" + device + ")";
+    const std::string advice = "sudo usermod -aG " + group + " $USER";
+    const std::string box = msgboxes();
+    EXPECT_NE(box.find("You may not open the serial port " + port + ": it belongs to the group " +
+                       group + ", and you are not a member of it."),
+              std::string::npos)
+        << box;
+    EXPECT_NE(box.find("Run \"" + advice + "\" in a terminal"), std::string::npos) << box;
+    auto lines = server.log_lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "UdCtl: No permission to open " + port + ": it belongs to the group " +
+                            group + ". Run \"" + advice + "\", then log in again."),
+              lines.end())
+        << server.log();
+}
 
 TEST_F(Startup, ShutdownWithoutARunningServerFailsQuietlyAndWritesNoLog) {
     server.add_standard_layers();
@@ -156,7 +193,7 @@ TEST_F(Startup, AQuietShutdownStopsTheServerSilently) {
 }
 
 // The start-up lines are compared byte for byte; the date line by pattern. No device layer is
-// present, so each run ends right after them with -11.
+// present, so each run ends right after them with -11 (and, with no port chosen, says so).
 TEST_F(Startup, LogBeginsWithTheStartupLines) {
     struct Case {
         std::vector<std::string> args;
@@ -173,7 +210,7 @@ TEST_F(Startup, LogBeginsWithTheStartupLines) {
           "-com -- Disabled, using kinetra.ini file settings.",
           "-dev -- Disabled, using kinetra.ini settings.", "-eps disabled sending each event.",
           "-log enabled"},
-         "UdCtl: Attempting to open Automatic detection (-1) on COM??."},
+         "UdCtl: Attempting to open Automatic detection (-1) on no port."},
         {{"-log", "-protocol", "10", "-protocol", "50", "-protocol"},
          {},
          {"-quiet -- disabled", "-shutdown -- disabled",
@@ -181,7 +218,7 @@ TEST_F(Startup, LogBeginsWithTheStartupLines) {
           "-com -- Disabled, using kinetra.ini file settings.",
           "-dev -- Disabled, using kinetra.ini settings.", "-eps disabled sending each event.",
           "-log enabled"},
-         "UdCtl: Attempting to open Automatic detection (-1) on COM??."},
+         "UdCtl: Attempting to open Automatic detection (-1) on no port."},
         {{"-eps", "2000", "-quiet", "-log", "-protocol"},
          {},
          {"-quiet -- enabled", "-shutdown -- disabled",
@@ -189,14 +226,14 @@ TEST_F(Startup, LogBeginsWithTheStartupLines) {
           "-com -- Disabled, using kinetra.ini file settings.",
           "-dev -- Disabled, using kinetra.ini settings.", "-eps enabled 2000 events per second",
           "-log enabled"},
-         "UdCtl: Attempting to open Automatic detection (-1) on COM??."},
+         "UdCtl: Attempting to open Automatic detection (-1) on no port."},
         {{"-com", "2", "-log"},
          {},
          {"-quiet -- disabled", "-shutdown -- disabled",
           "-protocol -- none given. All protocols enabled.", "-com -- Using com port 2.",
           "-dev -- Attempting to autodetect device type.", "-eps disabled sending each event.",
           "-log enabled"},
-         "UdCtl: Attempting to open Automatic detection (-1) on COM2."},
+         "UdCtl: Attempting to open Automatic detection (-1) on COM2 (/dev/ttyS1)."},
         {{"-dev", "13", "-log", "-eps", "x"},
          {},
          {"-quiet -- disabled", "-shutdown -- disabled",
@@ -204,13 +241,13 @@ TEST_F(Startup, LogBeginsWithTheStartupLines) {
           "-com -- Disabled, using kinetra.ini file settings.",
           "-dev -- Enabled (13, Gyrovista 1400 VXT)", "-eps disabled sending each event.",
           "-log enabled"},
-         "UdCtl: Attempting to open Gyrovista 1400 VXT (13) on COM??."},
+         "UdCtl: Attempting to open Gyrovista 1400 VXT (13) on no port."},
         {{"-protocol", "x", "-com", "3", "-dev", "1"},
          {"DEBUG_KINETRA="},
          {"-quiet -- disabled", "-shutdown -- disabled", "-protocol -- 1 protocol(s) enabled: 0 ",
           "-com -- Using com port 3.", "-dev -- Enabled (1, Gyrovista 1210)",
           "-eps disabled sending each event.", "-log disabled"},
-         "UdCtl: Attempting to open Gyrovista 1210 (1) on COM3."},
+         "UdCtl: Attempting to open Gyrovista 1210 (1) on COM3 (/dev/ttyS2)."},
     };
     const std::regex date(
         R"(Kinetra driver startup: \d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{1,2}:\d{1,2})");
@@ -227,6 +264,9 @@ TEST_F(Startup, LogBeginsWithTheStartupLines) {
         expected.push_back("UdCtl: initialization successful.");
         expected.push_back(c.opening);
         expected.push_back("UdCtl: Unable to open " + c.opening.substr(26));
+        if (c.opening.ends_with("on no port."))
+            expected.push_back(
+                "UdCtl: No device port has been chosen; run the configuration program.");
         EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), expected);
         // Every line ends with exactly one line feed, nothing else is in between.
         std::string joined;
