@@ -13,7 +13,7 @@
 
 namespace config {
 
-DetectionDialog::DetectionDialog(const Resources& resources, const PortTable& ports,
+DetectionDialog::DetectionDialog(const Resources& resources, const std::vector<PortEntry>& ports,
                                  DeviceLayers& layers, const std::string& help_page)
     : resources_(resources), ports_(ports), layers_(layers) {
     dialog_ = load_dialog(resources, kDetectionDialog, kDetectionHelp, help_page);
@@ -26,14 +26,11 @@ DetectionDialog::DetectionDialog(const Resources& resources, const PortTable& po
     if (!combo_ || !device_ || !status_ || !ok_) return;
     built_ = true;
 
-    int selection = -1;
-    for (int i = 0; i < kPortCount; ++i) {
-        const std::string& name = ports_[static_cast<std::size_t>(i)];
-        if (name.empty()) continue;
-        if (i == selected_port_) selection = combo_->count();
-        combo_->addItem(qtext(name), i);
-    }
-    combo_->setCurrentIndex(selection);
+    for (std::size_t i = 0; i < ports_.size(); ++i)
+        combo_->addItem(qtext(port_text(resources_, ports_[i])), static_cast<int>(i));
+    // The first port is detected at once when the port map names it; a device no map names
+    // waits for the user to choose it.
+    combo_->setCurrentIndex(!ports_.empty() && ports_.front().com == 1 ? 0 : -1);
     device_->setText(qtext(knt::format_text("...%s...", {resources_.text(Text::detecting)})));
     status_->clear();
     ok_->setEnabled(false);
@@ -54,9 +51,16 @@ void DetectionDialog::detect_selected() {
     device_->setText(qtext(knt::format_text("...%s...", {resources_.text(Text::detecting)})));
     status_->clear();
     ok_->setEnabled(false);
-    const std::string& name = ports_[static_cast<std::size_t>(selected_port_)];
-    status_->setText(
-        qtext(knt::format_text("%s %s...", {resources_.text(Text::detecting_on), name})));
+    const PortEntry& entry = ports_[static_cast<std::size_t>(selected_port_)];
+    if (std::string problem = permission_problem(resources_, entry); !problem.empty()) {
+        device_->setText(qtext(resources_.text(Text::no_device_name)));
+        status_->setText(qtext(problem));
+        pending_.reset();  // a detection still running ends unseen
+        if (!running_) set_busy(false);
+        return;
+    }
+    status_->setText(qtext(knt::format_text(
+        "%s %s...", {resources_.text(Text::detecting_on), port_text(resources_, entry)})));
     set_busy(true);
     if (!running_)
         start(selected_port_);
@@ -69,7 +73,7 @@ void DetectionDialog::detect_selected() {
 void DetectionDialog::start(int port) {
     running_ = true;
     running_port_ = port;
-    std::string name = ports_[static_cast<std::size_t>(port)];
+    std::string name = ports_[static_cast<std::size_t>(port)].port_name();
     worker_ = std::thread([this, port, name] {
         std::optional<Detected> found = layers_.detect(name);
         QMetaObject::invokeMethod(
@@ -87,7 +91,8 @@ void DetectionDialog::finished(int port, std::optional<Detected> found) {
         return;
     }
     set_busy(false);
-    const std::string& name = ports_[static_cast<std::size_t>(port)];
+    if (port != selected_port_) return;  // the port picked since cannot be opened, as it says
+    const std::string name = port_text(resources_, ports_[static_cast<std::size_t>(port)]);
     if (!found) {
         device_->setText(qtext(resources_.text(Text::no_device_name)));
         // Both stay visible: what happened, and what to do next.

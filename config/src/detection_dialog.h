@@ -1,6 +1,7 @@
-// The detection dialog (form 117): the present ports, and which device layer finds a device on
-// the selected one. Detection runs on a worker thread, so the dialog stays live while a layer
-// waits for a device that does not answer.
+// The detection dialog (form 117): the ports to choose from, each with its device path, and
+// which device layer finds a device on the selected one. Detection runs on a worker thread, so
+// the dialog stays live while a layer waits for a device that does not answer. A port the user
+// may not open is not detected on: the dialog says why and what helps.
 #pragma once
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "device_layers.h"
 #include "ports.h"
@@ -23,15 +25,17 @@ class Resources;
 
 class DetectionDialog : public QObject {
   public:
-    DetectionDialog(const Resources& resources, const PortTable& ports, DeviceLayers& layers,
-                    const std::string& help_page);
+    DetectionDialog(const Resources& resources, const std::vector<PortEntry>& ports,
+                    DeviceLayers& layers, const std::string& help_page);
     ~DetectionDialog() override;
 
     bool ok() const { return built_; }  // false when the resource library lacks the form
     // Shows the dialog until the user closes it: QDialog::Accepted or Rejected.
     int exec() { return dialog_->exec(); }
-    // After OK: the selected port (0 for COM1) and what was found there.
-    int selected_port() const { return selected_port_; }
+    // After OK: the selected port and what was found there.
+    const PortEntry& selected_port() const {
+        return ports_.at(static_cast<std::size_t>(selected_port_));
+    }
     const std::optional<Detected>& detected() const { return detected_; }
 
   private:
@@ -41,7 +45,7 @@ class DetectionDialog : public QObject {
     void set_busy(bool busy);
 
     const Resources& resources_;
-    const PortTable& ports_;
+    const std::vector<PortEntry>& ports_;
     DeviceLayers& layers_;
     std::unique_ptr<QDialog> dialog_;
     bool built_ = false;
@@ -50,7 +54,7 @@ class DetectionDialog : public QObject {
     QLabel* status_ = nullptr;
     QPushButton* ok_ = nullptr;
 
-    int selected_port_ = 0;
+    int selected_port_ = 0;  // index into ports_
     std::optional<Detected> detected_;
     std::thread worker_;
     bool running_ = false;

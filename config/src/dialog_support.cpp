@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <QShortcut>
 
 #include "plat/msgbox.h"
@@ -35,6 +37,19 @@ std::unique_ptr<QDialog> load_dialog(const Resources& resources, int number, int
 
 QString qtext(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool ask_modeless(const std::string& caption, const std::string& text) {
+    QMessageBox box(QMessageBox::Question, qtext(caption), qtext(text),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setObjectName("Question");
+    box.setDefaultButton(QMessageBox::No);
+    box.setWindowModality(Qt::NonModal);
+    QEventLoop answered;
+    QObject::connect(&box, &QMessageBox::finished, &answered, &QEventLoop::quit);
+    box.show();
+    answered.exec();
+    return box.standardButton(box.clickedButton()) == QMessageBox::Yes;
 }
 
 }  // namespace config

@@ -26,4 +26,8 @@ std::unique_ptr<QDialog> load_dialog(const Resources& resources, int number, int
 
 QString qtext(const std::string& text);
 
+// Asks a yes-or-no question in a box that blocks no other window (object name "Question", No
+// by default) and answers once the user has: true for Yes.
+bool ask_modeless(const std::string& caption, const std::string& text);
+
 }  // namespace config

@@ -1,20 +1,28 @@
 #include "program.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <memory>
 
 #include "command_line.h"
 #include "detection_dialog.h"
+#include "dialog_support.h"
 #include "knt/locale_resources.h"
 #include "knt/qt_translations.h"
+#include "knt/text_format.h"
 #include "language_dialog.h"
 #include "locale_choice.h"
 #include "plat/msgbox.h"
+#include "plat/process.h"
+#include "port_choice.h"
 #include "resources.h"
 #include "server_control.h"
 #include "settings.h"
 
 namespace config {
 namespace {
+
+constexpr const char* kPkexec = "/usr/bin/pkexec";
 
 void fixed_box(std::string_view text) {
     plat::message_box({kFixedCaption, text, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
@@ -34,14 +42,34 @@ bool load_resources(Resources& resources, const std::string& dir, std::string_vi
     return true;
 }
 
+// Runs `program` and waits for its end while the windows stay live; its exit code, or nullopt
+// when it could not be started.
+std::optional<int> run_and_wait(const std::string& program, const std::vector<std::string>& args) {
+    plat::Handle process = plat::spawn_process(program, args);
+    if (process == plat::kNoHandle) return std::nullopt;
+    std::optional<int> code;
+    QEventLoop ended;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if ((code = plat::wait_for_process(process, 0))) ended.quit();
+    });
+    poll.start(100);
+    ended.exec();
+    plat::close_handle(process);
+    return code;
+}
+
 class Run {
   public:
-    explicit Run(const Invocation& invocation)
-        : dir_(invocation.program_dir), command_line_(parse_command_line(invocation.arguments)) {}
+    Run(const Invocation& invocation, ServerControl& server)
+        : dir_(invocation.program_dir),
+          command_line_(parse_command_line(invocation.arguments)),
+          server_(server) {}
 
     void configure() {
         // First in the suite's locale, as every program; again below once the user chose.
         if (!load_resources(resources_, dir_, knt::suite_locale().tag)) return fail(kResdllFailed);
+        if (!stop_driver()) return write_result(Result::cancelled);
         switch (choose_locale()) {
             case Step::failed:
                 return fail(kLocaleFailed);
@@ -58,6 +86,18 @@ class Run {
 
   private:
     enum class Step { done, stopped, failed };
+
+    // Stops a running driver, after asking when programs would lose it; false when the user
+    // keeps it running.
+    bool stop_driver() {
+        if (const int served = server_.applications_served(); served > 0) {
+            const std::string question = knt::format_text(
+                resources_.text(Text::stop_driver_question), {std::to_string(served)});
+            if (!ask_modeless(resources_.text(Text::caption), question)) return false;
+        }
+        server_.stop_if_running();
+        return true;
+    }
 
     void fail(std::string_view text) {
         fixed_box(text);
@@ -97,8 +137,11 @@ class Run {
 
     void detect_device() {
         write_result(Result::started);
-        const PortTable ports = probe_ports();
-        if (!any_port(ports)) return fail(kComportFailed);
+        const std::vector<PortEntry> ports = list_ports();
+        if (ports.empty()) {
+            resource_box(resources_, Text::no_serial_port);
+            return write_result(Result::failed);
+        }
         DeviceLayers layers;
         std::vector<std::string> failed;
         layers.load(dir_, failed);
@@ -116,19 +159,42 @@ class Run {
             return;
         }
         const Detected found = *dialog->detected();
-        const int port = dialog->selected_port() + 1;
+        const PortEntry port = dialog->selected_port();
         dialog.reset();  // joins any detection still running before the layers go
-        const DeviceLayer& layer = layers.layer(found.layer);
-        bool saved = save_device(dir_, port, layer.info.familyName, found.deviceType);
+        const std::string layer_name = layers.layer(found.layer).info.familyName;
         layers.unload();
-        if (!saved) {
-            fixed_box(kRegistryFailed);
-            write_result(Result::failed);
+        const ChoiceOutcome outcome = record_choice(dir_, port, layer_name, found.deviceType);
+        if (!outcome.port_saved) {
+            message(knt::format_text(resources_.text(Text::port_not_saved),
+                                     {outcome.port_entry, outcome.port_error}));
+            return write_result(Result::failed);
         }
+        if (outcome.machine == MachineOutcome::needs_administrator)
+            record_as_administrator(outcome.com, found.deviceType, layer_name);
+    }
+
+    // The machine settings through pkexec when the user agrees; how an administrator does it
+    // when that is refused or impossible.
+    void record_as_administrator(unsigned com, std::int32_t type, const std::string& layer) {
+        if (!ask_modeless(resources_.text(Text::caption),
+                          resources_.text(Text::machine_needs_administrator)))
+            return;
+        std::vector<std::string> args{dir_ + "/config"};
+        for (std::string& arg : machine_record_arguments(com, type, layer))
+            args.push_back(std::move(arg));
+        if (run_and_wait(kPkexec, args) == 0) return;
+        message(knt::format_text(resources_.text(Text::machine_hint),
+                                 {machine_record_command(dir_, com, type, layer)}));
+    }
+
+    void message(const std::string& text) const {
+        const std::string caption = resources_.text(Text::caption);
+        plat::message_box({caption, text, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
     }
 
     const std::string dir_;
     const CommandLine command_line_;
+    ServerControl& server_;
     Resources resources_;
     std::string tag_;
     bool locale_changed_ = false;
@@ -138,8 +204,7 @@ class Run {
 
 int run(const Invocation& invocation) {
     ServerControl server;
-    server.stop_if_running();
-    Run(invocation).configure();
+    Run(invocation, server).configure();
     server.restart();
     return 0;
 }

@@ -7,8 +7,10 @@ namespace config {
 
 class ServerControl {
   public:
-    // Stops a running server: one whose window exists and whose program lies in the store's
-    // home directory. Waits until the stop has finished.
+    // How many applications the running server serves; 0 when none runs.
+    int applications_served() const;
+    // Stops a running server: the program of the store's home directory, else the one that
+    // owns the server's window. Waits until the stop has finished.
     void stop_if_running();
     // Starts the stopped server again with "-quiet", without waiting; nothing when none was
     // running. Safe to call more than once.

@@ -14,9 +14,21 @@ enum class Text : int {
     select_port = 218,
     no_device_name = 219,
     no_device_found = 220,
-    detecting_on = 221,  // "%s %s..." with the port name
-    found_on = 222,      // "%s %s" with the port name
-    detecting = 223,     // shown as "...%s..."
+    detecting_on = 221,          // "%s %s..." with the port name
+    found_on = 222,              // "%s %s" with the port name
+    detecting = 223,             // shown as "...%s..."
+    stop_driver_question = 250,  // "%s" the number of programs the driver serves
+    no_serial_port = 251,
+    no_permission = 252,  // "%s %s %s": the port, its group, the command that helps
+    usb_adapter = 253,
+    usb_modem = 254,
+    builtin_port = 255,
+    machine_needs_administrator = 256,
+    machine_hint = 257,     // "%s": the command an administrator runs
+    port_not_saved = 258,   // "%s %s": the port map's entry, why
+    driver_kept = 259,      // "%s" the number of programs the driver serves
+    nothing_on_port = 260,  // "%s" the port
+    chosen = 261,           // "%s %s": the device, the port
 };
 
 inline constexpr int kDetectionDialog = 117;
@@ -34,11 +46,9 @@ std::string_view fallback_text(Text number);
 
 // The fixed message boxes (caption "CONFIG").
 inline constexpr std::string_view kFixedCaption = "CONFIG";
-inline constexpr std::string_view kNeedsAdmin = "This program must be run with Admin privileges";
 inline constexpr std::string_view kResdllFailed = "Config failed on resdll initialization";
 inline constexpr std::string_view kLocaleFailed = "Config failed on locale initialization";
 inline constexpr std::string_view kResourcesFailed = "Config failed loading resources";
 inline constexpr std::string_view kComportFailed = "Config failed on comport initialization";
-inline constexpr std::string_view kRegistryFailed = "Config failed on registry initialization";
 
 }  // namespace config

@@ -1,19 +1,26 @@
 // The configuration program's logic without a display: command line, locale choice, port
-// table, device layer loading and what it writes to the settings store.
+// list and choice, device layer loading and what it writes to the settings store.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "command_line.h"
 #include "device_layers.h"
 #include "knt_test/isolated_env.h"
+#include "knt_test/other_user.h"
+#include "knt_test/scoped_env.h"
 #include "locale_choice.h"
 #include "plat/registry.h"
+#include "plat/serial_ports.h"
+#include "port_choice.h"
 #include "ports.h"
 #include "regstore.h"
+#include "resources.h"
 #include "settings.h"
 
 namespace fs = std::filesystem;
@@ -110,31 +117,46 @@ class SilentPort {
         if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
         ::close(slave_);
         slave_ = -1;
+        path_ = name;
         fs::create_symlink(name, env.ports_dir() + "/com" + std::to_string(number));
     }
     ~SilentPort() {
         if (master_ >= 0) ::close(master_);
     }
     bool ok() const { return master_ >= 0; }
+    const std::string& path() const { return path_; }
 
   private:
     int master_ = -1, slave_ = -1;
+    std::string path_;
 };
 
-TEST(ConfigPorts, OnlyMappedPortsThatOpenArePresent) {
+// Mapped ports first by number (the user's map before the machine's), then the machine's devices
+// no map names, a node behind a by-id link only once.
+TEST(ConfigPorts, MappedPortsFirstThenTheMachinesDevices) {
     knt_test::IsolatedEnv env;
     SilentPort com2(env, 2), com12(env, 12);
     ASSERT_TRUE(com2.ok() && com12.ok());
+    const std::string dev = env.dev_dir();
+    for (const char* node : {"ttyUSB0", "ttyUSB1", "ttyS0"}) std::ofstream(dev + "/" + node);
+    fs::create_directories(dev + "/serial/by-id");
+    const std::string by_id = dev + "/serial/by-id/usb-Acme_Serial-if00-port0";
+    fs::create_symlink("../../ttyUSB1", by_id);
     fs::create_symlink(env.root() + "/gone", env.ports_dir() + "/com3");  // unplugged adapter
-    fs::create_symlink("/dev/null", env.ports_dir() + "/com4");           // no terminal
-    // COM1 has no entry: /dev/ttyS0 is left alone even where it exists.
-    PortTable ports = probe_ports();
-    PortTable expected;
-    expected[1] = "COM2";
-    expected[11] = "COM12";
-    EXPECT_EQ(ports, expected);
-    EXPECT_TRUE(any_port(ports));
-    EXPECT_FALSE(any_port(PortTable{}));
+    ASSERT_TRUE(plat::set_user_port(4, dev + "/ttyUSB0"));
+    fs::create_symlink("/dev/null", env.ports_dir() + "/com4");  // the user's entry wins
+
+    const Resources english;  // the built-in texts
+    std::vector<std::string> shown;
+    for (const PortEntry& entry : list_ports())
+        shown.push_back(port_text(english, entry) + " opens " + entry.port_name());
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "COM2 (" + com2.path() + ") opens COM2",
+                         "COM4 (" + dev + "/ttyUSB0) opens COM4",
+                         "COM12 (" + com12.path() + ") opens COM12",
+                         "Acme Serial (" + by_id + ") opens " + by_id,
+                         "Serial port (" + dev + "/ttyS0) opens " + dev + "/ttyS0",
+                     }));
 }
 
 TEST(ConfigDeviceLayers, SkipsLibrariesThatDoNotLoadOrLackExports) {
@@ -202,6 +224,106 @@ TEST(ConfigSettings, StoredLocaleIsReadBackAsItsTag) {
     EXPECT_EQ(stored_locale_tag(), std::nullopt);
     store_locale(1036);
     EXPECT_EQ(stored_locale_tag(), "FR_FR");
+}
+
+std::string user_entry(const knt_test::IsolatedEnv& env, unsigned com) {
+    std::error_code error;
+    return fs::read_symlink(env.user_ports_dir() + "/com" + std::to_string(com), error).string();
+}
+
+// Where the choice goes while the machine settings can be written (as by an administrator).
+TEST(ConfigChoice, TheUsersMapAlwaysTheMachineSettingsOnlyWhereTheDriverNeedsThem) {
+    struct Case {
+        const char* what;
+        std::optional<MachineDevice> recorded;
+        unsigned mapped;  // the machine's map names the device as this COM port
+        unsigned com;
+        bool user_entry;
+        MachineOutcome machine;
+    };
+    const Case cases[] = {
+        {"fresh machine", std::nullopt, 0, 1, true, MachineOutcome::unchanged},
+        {"recorded port kept", MachineDevice{3, 1}, 0, 3, true, MachineOutcome::written},
+        {"recorded detection", MachineDevice{1, -1}, 0, 1, true, MachineOutcome::written},
+        {"mapped port", std::nullopt, 2, 2, false, MachineOutcome::written},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        knt_test::IsolatedEnv env;
+        if (c.recorded)
+            ASSERT_EQ(UdInitAddDevice(c.recorded->port, "earlier", c.recorded->type), 1);
+        const std::string device = env.dev_dir() + "/ttyUSB0";
+        std::ofstream(device.c_str()).put('x');
+        PortEntry entry{device, 0, plat::SerialDeviceKind::usb, "ttyUSB0"};
+        if (c.mapped) {
+            fs::create_symlink(device, env.ports_dir() + "/com" + std::to_string(c.mapped));
+            entry = list_ports().at(0);
+        }
+        const ChoiceOutcome outcome =
+            record_choice("/opt/kinetra", entry, "Gyrovista 1400 series", 13);
+        EXPECT_TRUE(outcome.port_saved);
+        EXPECT_EQ(outcome.com, c.com);
+        EXPECT_EQ(user_entry(env, c.com), c.user_entry ? device : "");
+        EXPECT_EQ(outcome.machine, c.machine);
+        if (c.machine == MachineOutcome::written) {
+            EXPECT_EQ(machine_device()->port, static_cast<std::int32_t>(c.com));
+            EXPECT_EQ(machine_device()->type, 13);
+            EXPECT_EQ(home_directory(), "/opt/kinetra");
+        } else {
+            EXPECT_FALSE(fs::exists(env.machine_settings()));  // nothing written there
+        }
+    }
+}
+
+// A user who may not write the machine settings: the choice is theirs all the same, and only a
+// recorded device type that does not fit needs an administrator.
+TEST(ConfigChoice, WithoutAdministratorOnlyAMisfitNeedsOne) {
+    struct Case {
+        MachineDevice recorded;
+        MachineOutcome machine;
+    };
+    for (const Case c : {Case{{1, 1}, MachineOutcome::needs_administrator},
+                         Case{{1, -1}, MachineOutcome::unchanged}}) {
+        knt_test::IsolatedEnv env;
+        const std::string etc = env.root() + "/etc";
+        fs::create_directory(etc);
+        knt_test::ScopedEnv machine("KINETRA_MACHINE_SETTINGS", etc + "/machine.reg");
+        ASSERT_EQ(UdInitAddDevice(c.recorded.port, "earlier", c.recorded.type), 1);
+        const std::string device = env.dev_dir() + "/ttyUSB0";
+        std::ofstream(device.c_str()).put('x');
+        const std::string before = knt_test::read_file(etc + "/machine.reg");
+        knt_test::hand_to_ordinary_user(env.root());
+        if (knt_test::other_uid()) {
+            ASSERT_EQ(::chown(etc.c_str(), 0, 0), 0);
+            ASSERT_EQ(::chown((etc + "/machine.reg").c_str(), 0, 0), 0);
+        }
+        ASSERT_EQ(::chmod(etc.c_str(), 0555), 0);
+        auto choose = [&] {
+            const PortEntry entry{device, 0, plat::SerialDeviceKind::usb, "ttyUSB0"};
+            const ChoiceOutcome outcome =
+                record_choice("/opt/kinetra", entry, "Gyrovista 1400 series", 13);
+            if (!outcome.port_saved || outcome.com != 1) return 1;
+            return outcome.machine == c.machine ? 0 : 2;
+        };
+        EXPECT_EQ(knt_test::other_uid() ? knt_test::run_as_other_user(choose) : choose(), 0);
+        EXPECT_EQ(user_entry(env, 1), device);
+        EXPECT_EQ(knt_test::read_file(etc + "/machine.reg"), before);
+        ::chmod(etc.c_str(), 0755);
+    }
+}
+
+TEST(ConfigChoice, TheAdministratorsCommandReadsBackAsItsRecord) {
+    EXPECT_EQ(machine_record_command("/usr/lib/kinetra", 2, 13, "Gyrovista 1400 series"),
+              "sudo /usr/lib/kinetra/config --machine-device '2,13,Gyrovista 1400 series'");
+    EXPECT_EQ(machine_record_command("/opt/it's", 1, -1, "x"),
+              "sudo '/opt/it'\\''s/config' --machine-device 1,-1,x");
+    const auto record = parse_machine_record("2,13,Gyrovista 1210/1310, rev. B");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->com, 2u);
+    EXPECT_EQ(record->type, 13);
+    EXPECT_EQ(record->layer_name, "Gyrovista 1210/1310, rev. B");
+    for (const char* bad : {"", "2,13", "2,13,", "0,13,x", "256,1,x", "a,1,x", "2,b,x", "2,,x"})
+        EXPECT_FALSE(parse_machine_record(bad)) << bad;
 }
 
 }  // namespace

@@ -24,6 +24,34 @@ constexpr KntTextEntry kTexts[] = {
     {235, "&Hilfe"},
     {240, "Kinetra-Sprache"},
     {241, "&Sprache der Treibertexte:"},
+    // Die Wahl der Schnittstelle und der Treiber dabei.
+    {250,
+     "Der Kinetra-Treiber bedient %s Programm(e). Um das Gerät zu erkennen, wird er beendet und "
+     "danach wieder gestartet; bis dahin erhalten die Programme keine Ereignisse.\n\nDen "
+     "Treiber jetzt beenden?"},
+    {251,
+     "Auf diesem Computer wurde keine serielle Schnittstelle gefunden. Schließen Sie das Gerät "
+     "an und starten Sie das Konfigurationsprogramm erneut."},
+    {252,
+     "Sie dürfen %s nicht öffnen: Die Schnittstelle gehört der Gruppe %s, der Sie nicht "
+     "angehören. Führen Sie \"%s\" in einem Terminal aus, melden Sie sich ab und wieder an und "
+     "wählen Sie die Schnittstelle erneut."},
+    {253, "USB-Seriell-Adapter"},
+    {254, "USB-Modem"},
+    {255, "Serielle Schnittstelle"},
+    {256,
+     "Ihre Wahl der Schnittstelle ist gespeichert. Für alle Benutzer dieses Computers ist ein "
+     "anderer Gerätetyp eingetragen, und nur ein Administrator darf ihn ändern.\n\nJetzt als "
+     "Administrator ändern?"},
+    {257,
+     "Der für alle Benutzer dieses Computers eingetragene Gerätetyp wurde nicht geändert. Ein "
+     "Administrator kann ihn so ändern:\n%s"},
+    {258, "Ihre Wahl der Schnittstelle konnte nicht in %s gespeichert werden: %s"},
+    {259,
+     "Der Kinetra-Treiber bedient %s Programm(e), die keine Ereignisse erhalten, solange er "
+     "beendet ist. Er läuft weiter; mit --stop-driver wird er trotzdem beendet."},
+    {260, "An %s wurde kein Gerät gefunden."},
+    {261, "%s an %s ist jetzt das Gerät des Kinetra-Treibers."},
 };
 }  // namespace
 

@@ -24,6 +24,32 @@ constexpr KntTextEntry kTexts[] = {
     {235, "&Help"},
     {240, "Kinetra Language"},
     {241, "&Language of the driver's texts:"},
+    // The port choice and the driver around it.
+    {250,
+     "The Kinetra driver serves %s program(s). To detect the device it is stopped, and started "
+     "again afterwards; until then the programs get no events.\n\nStop the driver now?"},
+    {251,
+     "No serial port was found on this computer. Plug the device in, then start the "
+     "configuration program again."},
+    {252,
+     "You may not open %s: it belongs to the group %s, and you are not a member of it. Run "
+     "\"%s\" in a terminal, log out and in again, then choose the port again."},
+    {253, "USB serial adapter"},
+    {254, "USB modem"},
+    {255, "Serial port"},
+    {256,
+     "Your choice of port is saved. The device type recorded for every user of this computer is "
+     "another one, and only an administrator may change it.\n\nChange it now as an "
+     "administrator?"},
+    {257,
+     "The device type recorded for every user of this computer was not changed. An "
+     "administrator can change it with:\n%s"},
+    {258, "Your choice of port could not be saved in %s: %s"},
+    {259,
+     "The Kinetra driver serves %s program(s), which get no events while it is stopped. It keeps "
+     "running; give --stop-driver to stop it all the same."},
+    {260, "No device was found on %s."},
+    {261, "%s on %s is the device of the Kinetra driver now."},
 };
 }  // namespace
 

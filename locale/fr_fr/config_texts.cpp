@@ -24,6 +24,34 @@ constexpr KntTextEntry kTexts[] = {
     {235, "&Aide"},
     {240, "Langue de Kinetra"},
     {241, "&Langue des textes du pilote :"},
+    // Le choix du port et le pilote autour de lui.
+    {250,
+     "Le pilote Kinetra sert %s programme(s). Pour détecter le périphérique, il est arrêté puis "
+     "redémarré ensuite ; d'ici là, les programmes ne reçoivent aucun événement.\n\nArrêter le "
+     "pilote maintenant ?"},
+    {251,
+     "Aucun port série n'a été trouvé sur cet ordinateur. Branchez le périphérique, puis "
+     "relancez le programme de configuration."},
+    {252,
+     "Vous n'avez pas le droit d'ouvrir %s : il appartient au groupe %s, dont vous n'êtes pas "
+     "membre. Exécutez « %s » dans un terminal, fermez puis rouvrez votre session, puis "
+     "choisissez à nouveau le port."},
+    {253, "Adaptateur série USB"},
+    {254, "Modem USB"},
+    {255, "Port série"},
+    {256,
+     "Votre choix de port est enregistré. Le type de périphérique enregistré pour tous les "
+     "utilisateurs de cet ordinateur est un autre, et seul un administrateur peut le "
+     "modifier.\n\nLe modifier maintenant en tant qu'administrateur ?"},
+    {257,
+     "Le type de périphérique enregistré pour tous les utilisateurs de cet ordinateur n'a pas "
+     "été modifié. Un administrateur peut le modifier avec :\n%s"},
+    {258, "Votre choix de port n'a pas pu être enregistré dans %s : %s"},
+    {259,
+     "Le pilote Kinetra sert %s programme(s), qui ne reçoivent aucun événement tant qu'il est "
+     "arrêté. Il continue de fonctionner ; donnez --stop-driver pour l'arrêter quand même."},
+    {260, "Aucun périphérique n'a été trouvé sur %s."},
+    {261, "%s sur %s est désormais le périphérique du pilote Kinetra."},
 };
 }  // namespace
 

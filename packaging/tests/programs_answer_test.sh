@@ -35,8 +35,6 @@ for program in "${programs[@]}" "${windowed[@]}"; do
 done
 
 for program in "${windowed[@]}"; do
-  # The configuration program tells a user without administrator rights that first.
-  [ "$program" = config ] && [ "$(id -u)" -ne 0 ] && continue
   for display in "" ":79"; do  # none set, and one nobody serves
     env -u QT_QPA_PLATFORM DISPLAY="$display" timeout 20 "$suite/$program" >"$work/out" 2>"$work/err"
     status=$?

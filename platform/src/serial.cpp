@@ -186,19 +186,6 @@ Device working_device(Handle handle) {
 }
 
 // The port number of "COMn" or "COMn:", 0 for any other name.
-unsigned com_number(std::string_view name) {
-    if (name.size() < 4) return 0;
-    for (std::size_t i = 0; i < 3; ++i)
-        if (ascii_lower(name[i]) != "com"[i]) return 0;
-    name.remove_prefix(3);
-    if (name.back() == ':') name.remove_suffix(1);
-    if (name.empty() || name.front() < '1' || name.front() > '9') return 0;
-    unsigned number = 0;
-    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), number);
-    if (ec != std::errc() || end != name.data() + name.size() || number > 255) return 0;
-    return number;
-}
-
 speed_t speed_of(unsigned baud) {
     switch (baud) {
         case 1200:
@@ -257,8 +244,21 @@ std::array<std::string, 2> map_entry_paths(unsigned number) {
 
 }  // namespace
 
+unsigned com_port_number(std::string_view name) {
+    if (name.size() < 4) return 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (ascii_lower(name[i]) != "com"[i]) return 0;
+    name.remove_prefix(3);
+    if (name.back() == ':') name.remove_suffix(1);
+    if (name.empty() || name.front() < '1' || name.front() > '9') return 0;
+    unsigned number = 0;
+    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), number);
+    if (ec != std::errc() || end != name.data() + name.size() || number > 255) return 0;
+    return number;
+}
+
 std::string serial_port_map_entry(std::string_view port_name) {
-    unsigned number = com_number(port_name);
+    unsigned number = com_port_number(port_name);
     if (number == 0) return {};
     for (const std::string& entry : map_entry_paths(number)) {
         struct stat info;
@@ -268,7 +268,8 @@ std::string serial_port_map_entry(std::string_view port_name) {
 }
 
 std::string serial_port_path(std::string_view port_name) {
-    unsigned number = com_number(port_name);
+    if (!port_name.empty() && port_name.front() == '/') return std::string(port_name);
+    unsigned number = com_port_number(port_name);
     if (number == 0) return {};
     if (std::string entry = serial_port_map_entry(port_name); !entry.empty()) {
         mapped_entries().remember(entry);
@@ -288,7 +289,8 @@ bool serial_port_present(std::string_view port_name) {
 Handle serial_open(std::string_view port_name) {
     std::string path = serial_port_path(port_name);
     if (path.empty()) {
-        set_last_error(com_number(port_name) == 0 ? EINVAL : ENOENT);
+        set_last_error(com_port_number(port_name) == 0 && !port_name.starts_with('/') ? EINVAL
+                                                                                      : ENOENT);
         return kNoHandle;
     }
     detail::UniqueFd device(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));

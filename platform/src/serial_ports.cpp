@@ -25,22 +25,6 @@ std::string env_value(const char* name) {
     return value ? value : "";
 }
 
-// The number of "COMn" or "COMn:", 0 for anything else.
-unsigned com_number_of(std::string_view name) {
-    if (name.size() < 4 || (name[0] | 0x20) != 'c' || (name[1] | 0x20) != 'o' ||
-        (name[2] | 0x20) != 'm')
-        return 0;
-    name.remove_prefix(3);
-    if (name.back() == ':') name.remove_suffix(1);
-    if (name.empty() || name.size() > 3) return 0;
-    unsigned number = 0;
-    for (char c : name) {
-        if (c < '0' || c > '9') return 0;
-        number = number * 10 + static_cast<unsigned>(c - '0');
-    }
-    return number >= 1 && number <= 255 ? number : 0;
-}
-
 // "ttyS10" after "ttyS2": the names of one group by their number.
 bool node_order(const std::string& a, const std::string& b) {
     auto digits = [](const std::string& s) { return s.find_first_of("0123456789"); };
@@ -97,7 +81,7 @@ std::string machine_port_map_dir() {
 }
 
 std::string serial_port_device(std::string_view port_name) {
-    const unsigned number = com_number_of(port_name);
+    const unsigned number = com_port_number(port_name);
     if (number == 0) return {};
     const std::string entry = serial_port_map_entry(port_name);
     if (entry.empty()) return "/dev/ttyS" + std::to_string(number - 1);
@@ -110,7 +94,7 @@ std::string serial_port_device(std::string_view port_name) {
 }
 
 std::string serial_port_label(std::string_view port_name) {
-    const unsigned number = com_number_of(port_name);
+    const unsigned number = com_port_number(port_name);
     if (number == 0) return std::string(port_name);
     return "COM" + std::to_string(number) + " (" + serial_port_device(port_name) + ")";
 }

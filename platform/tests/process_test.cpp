@@ -15,7 +15,6 @@
 
 #include "knt_test/isolated_env.h"
 #include "knt_test/scoped_env.h"
-#include "plat/admin.h"
 #include "plat/event.h"
 #include "plat/library.h"
 #include "plat/process.h"
@@ -161,26 +160,6 @@ TEST(Process, RaisingThePriorityNeverFailsAndNeverLowersIt) {
         EXPECT_GE(after, -10);
         EXPECT_EQ(plat::raise_thread_priority(), after);
     }).join();
-}
-
-TEST(Admin, RootOrAnAdministratorsGroup) {
-    struct Case {
-        std::uint32_t uid;
-        std::vector<std::string> groups;
-        bool admin;
-    };
-    const Case cases[] = {
-        {0, {}, true},
-        {1000, {"users", "audio"}, false},
-        {1000, {"users", "sudo"}, true},
-        {1000, {"wheel"}, true},
-        {1000, {"admin"}, true},
-        {1000, {"sudoers", "admins", "Wheel"}, false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(plat::is_administrator(c.uid, c.groups), c.admin);
-    if (::geteuid() == 0) {
-        EXPECT_TRUE(plat::is_administrator());
-    }
 }
 
 }  // namespace

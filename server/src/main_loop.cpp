@@ -2,6 +2,7 @@
 // window messages, turns device input into events and passes them on.
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -205,6 +206,8 @@ plat::LResult Server::window_proc(const plat::Message& message) {
         shut_down_from_window("UdCtl: Shutdown message received, shutting down.\n");
         return 0;
     }
+    if (applicationCountMessage_ != 0 && message.message == applicationCountMessage_)
+        return static_cast<plat::LResult>(std::distance(apps_.begin(), apps_.end()));
     switch (message.message) {
         case plat::msg::destroy:
             shut_down_from_window("UdCtl: Received WM_DESTROY, shutting down.\n");

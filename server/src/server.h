@@ -117,6 +117,7 @@ class Server : private ArbiterHost {
     knt::ResourceLibrary resources_;
     std::string caption_ = "motiond";
     plat::MessageId shutdownMessage_ = 0;
+    plat::MessageId applicationCountMessage_ = 0;
     plat::Window window_ = plat::kNoWindow;  // the server's own, found by its class
     bool quit_ = false;
 

@@ -1,11 +1,14 @@
-// What other processes and callers know the server by: its window's class, the message that
-// stops it, and the program's exit codes.
+// What other processes and callers know the server by: its window's class, the messages that
+// stop it and ask it how many applications it serves, and the program's exit codes.
 #pragma once
 
 namespace motiond {
 
 inline constexpr const char* kServerWindowClass = "Kinetra Driver Class";
 inline constexpr const char* kShutdownMessage = "KinetraShutdown";
+// Answered with the number of connected applications, so that a program about to stop the
+// server can tell the user whom that disconnects.
+inline constexpr const char* kApplicationCountMessage = "KinetraApplicationCount";
 
 // Exit codes of the server process.
 enum ExitCode : int {

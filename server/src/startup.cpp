@@ -180,6 +180,7 @@ int Server::run(int argc, char** argv) {
         return kExitNoWindow;
     }
     shutdownMessage_ = plat::register_message(kShutdownMessage);
+    applicationCountMessage_ = plat::register_message(kApplicationCountMessage);
     if (shutdownMessage_ == 0) {
         show_text(8);
         log_.write("UdCtl: Could not register window message.\n");

@@ -17,13 +17,15 @@
 namespace plat {
 
 // The device behind "COMn" or "COMn:" (n from 1 to 255, "COM" in any case): the entry comN
-// of the user's port map, else of the machine's (see serial_ports.h), else /dev/ttyS<n-1>. Empty for any other name, and for a COMn that this process found in the
-// map before and that the map no longer names: that device is gone, and the machine's own
-// port of the same number is not what the user chose.
+// of the user's port map, else of the machine's (see serial_ports.h), else /dev/ttyS<n-1>. An
+// absolute path is a device of its own and stays as it is (a port the user is choosing, before
+// any map names it). Empty for any other name, and for a COMn that this process found in a map
+// before and that no map names now: that device is gone, and the machine's own port of the
+// same number is not what the user chose.
 std::string serial_port_path(std::string_view port_name);
 
 // The port maps' own entry for "COMn" or "COMn:" (a link or file comN, even one whose target is
-// gone; the user's map first); empty when neither has one, so a program can offer only the ports the map names.
+// gone; the user's map first); empty when neither has one.
 std::string serial_port_map_entry(std::string_view port_name);
 
 // Whether the device behind a port name is there now (a USB adapter plugged in, the port
@@ -43,8 +45,8 @@ struct SerialSettings {
 
 // Opens a port for this process alone (a second open fails with EBUSY until it is closed),
 // non-blocking, and keeps the settings found for serial_close. kNoHandle on failure, with
-// last_error(): ENOENT for a missing device, EINVAL for a name that is no COM port, ENOTTY
-// for a file that is no terminal.
+// last_error(): ENOENT for a missing device, EINVAL for a name that is neither a COM port nor a
+// path, ENOTTY for a file that is no terminal.
 Handle serial_open(std::string_view port_name);
 
 // Raw 8-bit transfer with the given line settings: no echo, no line editing, no translation of

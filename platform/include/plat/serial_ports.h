@@ -9,6 +9,9 @@
 
 namespace plat {
 
+// The number n of "COMn" or "COMn:" (1 to 255, "COM" in any case); 0 for any other name.
+unsigned com_port_number(std::string_view port_name);
+
 // The user's port map, read first: $KINETRA_USER_PORTS, else $XDG_CONFIG_HOME/kinetra/ports
 // (XDG_CONFIG_HOME defaulting to ~/.config). Empty when no home folder is known.
 std::string user_port_map_dir();
