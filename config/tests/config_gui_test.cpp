@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
@@ -48,24 +49,36 @@ using namespace config;
 
 namespace {
 
-// Acts on the program's modal dialogs: each step is retried from a timer until it answers
-// true. A step that never does fails the test and cancels the dialog, so the run always ends.
+// The dialog the user faces: the modal one, else a modeless question.
+QDialog* facing_dialog() {
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) return modal;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->objectName() == "Question")
+            return qobject_cast<QDialog*>(widget);
+    return nullptr;
+}
+
+// Acts on the program's dialogs: each step is retried from a timer until it answers true. A
+// step that never does fails the test and cancels the dialog, so the run always ends.
 class DialogDriver {
   public:
     using Step = std::function<bool(QDialog&)>;
+
+    DialogDriver() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
 
     void then(std::string what, Step step) { steps_.push_back({std::move(what), std::move(step)}); }
 
     void start() {
         step_began_ = std::chrono::steady_clock::now();
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
         timer_.start(20);
     }
     bool finished() const { return steps_.empty(); }
 
   private:
     void tick() {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QDialog* dialog = facing_dialog();
         if (steps_.empty() || !dialog) return;
         if (steps_.front().step(*dialog)) {
             steps_.pop_front();
@@ -111,6 +124,11 @@ class SilentPort {
         if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) return;
         ::close(slave);
         fs::create_symlink(name, env.ports_dir() + "/com" + std::to_string(number));
+        path_ = name;
+    }
+    // "COM2 (/dev/pts/3)", as the dialog names it.
+    std::string label(int number) const {
+        return "COM" + std::to_string(number) + " (" + path_ + ")";
     }
     ~SilentPort() {
         if (master_ >= 0) ::close(master_);
@@ -118,7 +136,14 @@ class SilentPort {
 
   private:
     int master_ = -1;
+    std::string path_;
 };
+
+// How the dialog names the simulator's port: "COM2 (/dev/pts/3)".
+std::string sim_label(const knt_test::IsolatedEnv& env, int number) {
+    const std::string link = env.ports_dir() + "/com" + std::to_string(number);
+    return "COM" + std::to_string(number) + " (" + fs::read_symlink(link).string() + ")";
+}
 
 std::string machine_value(const std::string& name) {
     plat::RegKey key = plat::kNoRegKey;
@@ -203,8 +228,8 @@ TEST_P(ConfigDetects, PickedPortIsDetectedSavedAndTheServerRunsAgain) {
     driver_.then("no port is selected at first", [&](QDialog& d) {
         if (!is(d, "DetectionDialog")) return false;
         QComboBox* ports = combo(d, kPortCombo);
-        EXPECT_EQ(ports->count(), 1);  // COM1 is not in the port map
-        EXPECT_EQ(ports->itemText(0), "COM2");
+        EXPECT_EQ(ports->count(), 1);  // COM1 is not in the port map, the fake /dev is empty
+        EXPECT_EQ(ports->itemText(0), q(sim_label(env_, 2)));
         EXPECT_EQ(ports->currentIndex(), -1);
         EXPECT_EQ(label(d, kDeviceText), q("..." + text(Text::detecting) + "..."));
         EXPECT_FALSE(button(d, QDialogButtonBox::Ok)->isEnabled());
@@ -213,7 +238,7 @@ TEST_P(ConfigDetects, PickedPortIsDetectedSavedAndTheServerRunsAgain) {
     });
     driver_.then("the device is found", [&](QDialog& d) {
         if (!button(d, QDialogButtonBox::Ok)->isEnabled()) return false;
-        EXPECT_EQ(label(d, kStatusText), q(text(Text::found_on) + " COM2"));
+        EXPECT_EQ(label(d, kStatusText), q(text(Text::found_on) + " " + sim_label(env_, 2)));
         EXPECT_EQ(label(d, kDeviceText), model.layer_name);
         button(d, QDialogButtonBox::Ok)->click();
         return true;
@@ -251,7 +276,7 @@ TEST_F(ConfigGui, NoDeviceKeepsOkDisabledAndCancelLeavesTheSettings) {
     });
     // Answered by this timer while the layers wait on the port: the dialog stays live.
     driver_.then("detecting, with the wait cursor", [&](QDialog& d) {
-        EXPECT_EQ(label(d, kStatusText), q(text(Text::detecting_on) + " COM2..."));
+        EXPECT_EQ(label(d, kStatusText), q(text(Text::detecting_on) + " " + com2.label(2) + "..."));
         EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
                                                  : Qt::ArrowCursor,
                   Qt::WaitCursor);
@@ -280,15 +305,16 @@ TEST_F(ConfigGui, PortPickedDuringADetectionIsDetectedNext) {
     ASSERT_TRUE(sim.ready());
     driver_.then("COM1 is being detected; pick COM2", [&](QDialog& d) {
         if (!is(d, "DetectionDialog") || !QApplication::overrideCursor()) return false;
-        EXPECT_EQ(combo(d, kPortCombo)->currentText(), "COM1");
-        EXPECT_EQ(label(d, kStatusText), q(text(Text::detecting_on) + " COM1..."));
+        EXPECT_EQ(combo(d, kPortCombo)->currentText(), q(com1.label(1)));
+        EXPECT_EQ(label(d, kStatusText), q(text(Text::detecting_on) + " " + com1.label(1) + "..."));
         combo(d, kPortCombo)->setCurrentIndex(1);
-        EXPECT_EQ(label(d, kStatusText), q(text(Text::detecting_on) + " COM2..."));
+        EXPECT_EQ(label(d, kStatusText),
+                  q(text(Text::detecting_on) + " " + sim_label(env_, 2) + "..."));
         return true;
     });
     driver_.then("COM2's device is found", [&](QDialog& d) {
         if (!button(d, QDialogButtonBox::Ok)->isEnabled()) return false;
-        EXPECT_EQ(label(d, kStatusText), q(text(Text::found_on) + " COM2"));
+        EXPECT_EQ(label(d, kStatusText), q(text(Text::found_on) + " " + sim_label(env_, 2)));
         button(d, QDialogButtonBox::Ok)->click();
         return true;
     });
@@ -343,31 +369,86 @@ TEST_F(ConfigGui, InstallAsksForTheLanguageAndSwitchesTheDialogs) {
     EXPECT_EQ(machine_value("ConfigRetVal"), "-2");
 }
 
-// The real program, started without administrator rights.
-TEST(ConfigProgram, RefusesUsersWithoutAdministratorRights) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop its rights in a child";
-    knt_test::IsolatedEnv env;
-    ::chmod(env.root().c_str(), 0755);
-    const std::string log = env.msgbox_log();
-    { std::ofstream(log.c_str()); }
-    ::chmod(log.c_str(), 0666);
-    const std::string program = knt_test::suite_dir() + "/config";
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        constexpr gid_t kNobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(100);
-        ::execl(program.c_str(), program.c_str(), "en_us", static_cast<char*>(nullptr));
-        ::_exit(101);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 256 - 5);
-    EXPECT_EQ(knt_test::read_file(log),
-              "CONFIG\tThis program must be run with Admin privileges\terror\n");
-    EXPECT_FALSE(fs::exists(env.machine_settings()));  // nothing recorded
+// A device no port map names, picked by its path: the choice goes to the user's own map as COM1
+// (nothing to the machine's), and the next driver opens the device through it.
+TEST_F(ConfigGui, ADevicePickedByItsPathIsTheNextDriversDevice) {
+    devsim::Runner sim(env_.root(), "1400", {}, 9);
+    ASSERT_TRUE(sim.ready());
+    const std::string machine_link = env_.ports_dir() + "/com9";
+    const fs::path pty = fs::read_symlink(machine_link);
+    fs::remove(machine_link);  // a device as the machine names it, by id only
+    fs::create_directories(env_.dev_dir() + "/serial/by-id");
+    const std::string by_id = env_.dev_dir() + "/serial/by-id/usb-Norvik_Sim-if00-port0";
+    fs::create_symlink(pty, by_id);
+
+    driver_.then("pick the device by its name and path", [&](QDialog& d) {
+        if (!is(d, "DetectionDialog")) return false;
+        QComboBox* ports = combo(d, kPortCombo);
+        EXPECT_EQ(ports->count(), 1);
+        EXPECT_EQ(ports->itemText(0), q("Norvik Sim (" + by_id + ")"));
+        EXPECT_EQ(ports->currentIndex(), -1);
+        ports->setCurrentIndex(0);
+        return true;
+    });
+    driver_.then("found", [&](QDialog& d) {
+        if (!button(d, QDialogButtonBox::Ok)->isEnabled()) return false;
+        EXPECT_EQ(label(d, kStatusText), q(text(Text::found_on) + " Norvik Sim (" + by_id + ")"));
+        button(d, QDialogButtonBox::Ok)->click();
+        return true;
+    });
+    EXPECT_EQ(run_config("en_us"), 0);
+    EXPECT_EQ(fs::read_symlink(env_.user_ports_dir() + "/com1"), by_id);
+    EXPECT_TRUE(fs::is_empty(env_.ports_dir()));
+    EXPECT_EQ(UdInitGetNumDevices(), 0);  // the driver detects on COM1 by itself
+
+    auto next = server_.start({"-log"});
+    ASSERT_TRUE(server_.wait_for_log("UdCtl: Device 0 (Gyrovista 1400 VXT(13) on COM1 (" + by_id +
+                                     ")) -- enabled."))
+        << server_.log();
+    EXPECT_EQ(server_.run({"-shutdown", "-quiet"}), 0);
+    EXPECT_EQ(next->wait(std::chrono::seconds(30)), 0);
+}
+
+// A driver serving a program is stopped only when the user says so, in a question that blocks
+// no window; kept, it goes on serving.
+TEST_F(ConfigGui, AsksBeforeStoppingADriverThatServesAProgram) {
+    devsim::Runner sim(env_.root(), "1400", {}, 1);
+    ASSERT_TRUE(sim.ready());
+    auto running = server_.start({});
+    ASSERT_TRUE(server_.wait_for_server());
+    server_test::OwnWindow app;
+    ASSERT_EQ(server_.command(10, "open " + std::to_string(app.id()) + " 1 probe"), UD_OK);
+    const plat::Window first = server_window();
+
+    auto question = [&](QMessageBox::StandardButton answer) {
+        return [&, answer](QDialog& d) {
+            auto* box = qobject_cast<QMessageBox*>(&d);
+            if (!box) return false;
+            EXPECT_EQ(box->windowModality(), Qt::NonModal);
+            EXPECT_EQ(box->text(), q(knt::format_text(text(Text::stop_driver_question), {"1"})));
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            box->button(answer)->click();
+            return true;
+        };
+    };
+    driver_.then("keep the driver", question(QMessageBox::No));
+    EXPECT_EQ(run_config("en_us"), 0);
+    EXPECT_EQ(machine_value("ConfigRetVal"), "-2");
+    EXPECT_EQ(server_window(), first);
+    EXPECT_TRUE(running->running());
+
+    driver_.then("stop it", question(QMessageBox::Yes));
+    driver_.then("the detection dialog follows", [&](QDialog& d) {
+        if (!is(d, "DetectionDialog")) return false;
+        EXPECT_EQ(server_window(), plat::kNoWindow);
+        button(d, QDialogButtonBox::Cancel)->click();
+        return true;
+    });
+    EXPECT_EQ(run_config("en_us"), 0);
+    EXPECT_EQ(running->wait(std::chrono::seconds(30)), 0);
+    ASSERT_TRUE(server_.wait_for_server());  // started again
+    EXPECT_NE(server_window(), first);
+    EXPECT_EQ(server_.run({"-shutdown", "-quiet"}), 0);
 }
 
 }  // namespace
