@@ -38,7 +38,7 @@ suite=${KNT_SUITE_DIR:-$root/build/release/suite}
 [ -x "$suite/motiond" ] || { echo "demo: no suite in $suite (build it with scripts/run.sh)" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kinetra-demo.XXXXXX")
-export KINETRA_RUNTIME_DIR=$work/run KINETRA_PORTS=$work/ports
+export KINETRA_RUNTIME_DIR=$work/run KINETRA_PORTS=$work/ports KINETRA_USER_PORTS=$work/user-ports
 export KINETRA_MACHINE_SETTINGS=$work/machine.reg KINETRA_USER_SETTINGS=$work/user.reg
 export KINETRA_USER_PROFILES=$work/profiles KINETRA_MSGBOX_LOG=$work/messages.log
 mkdir -p "$work/ports" "$work/profiles"

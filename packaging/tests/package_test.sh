@@ -51,6 +51,7 @@ done
 
 step "the unpacked driver serves the unpacked monitor"
 export KINETRA_RUNTIME_DIR=$work/run KINETRA_PORTS=$work/ports KINETRA_MSGBOX_LOG=$work/boxes
+export KINETRA_USER_PORTS=$work/user-ports
 export KINETRA_MACHINE_SETTINGS=$work/machine.reg KINETRA_USER_SETTINGS=$work/user.reg
 export KINETRA_USER_PROFILES=$work/profiles XDG_STATE_HOME=$work/state
 unset DISPLAY
