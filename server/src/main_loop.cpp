@@ -2,10 +2,10 @@
 // window messages, turns device input into events and passes them on.
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <string>
@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "plat/serial.h"
+#include "plat/serial_ports.h"
 #include "plat/termination_signals.h"
 #include "plat/wait.h"
 #include "plat/window.h"
@@ -96,7 +97,8 @@ void Server::device_reopened(std::int32_t status, UdDeviceInfo info) {
     deviceHandleCount_ = 1;
     reconnect_.found();
     log_.writef("UdCtl: Device %s (%d) on %s is back, waiting on it again.\n",
-                device_type_name(info.deviceType).c_str(), info.deviceType, info.portName);
+                device_type_name(info.deviceType).c_str(), info.deviceType,
+                plat::serial_port_label(info.portName).c_str());
     arm_device_wait();
 }
 

@@ -3,6 +3,8 @@
 // application holds an exclusive grab to own the device.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "devsim/runner.h"
 #include "knt_test/server_fixture.h"
 
@@ -135,15 +137,23 @@ TEST_F(Pipeline, LostDeviceIsLoggedOnceAndApplicationsAreStillServed) {
 // line appears under the same port-map link. The driver finds the device again by itself and the
 // connected application receives its events as before.
 TEST_F(Pipeline, AnUnpluggedDeviceIsOpenedAgainWhenPluggedBack) {
+    std::error_code ignored;  // no link while unplugged
     ASSERT_NO_FATAL_FAILURE(start({"-log", "-com", "1"}));
     sim->play("motion 1 2 3 4 5 6 20\n");
     ASSERT_TRUE(wait_received(1));
     sim->play("unplug 1500\n");
     ASSERT_TRUE(
         server.wait_for_log("UdCtl: Device connection lost, no longer waiting on the device."));
-    const std::string back =
-        "UdCtl: Device Gyrovista 1400 VXT (13) on COM1: is back, waiting on it again.";
-    ASSERT_TRUE(server.wait_for_log(back)) << server.log();
+    // Named with the line it is on now, which the map's link leads to.
+    auto back = [&] {
+        const std::string line = std::filesystem::read_symlink(env.ports_dir() + "/com1", ignored);
+        return "UdCtl: Device Gyrovista 1400 VXT (13) on COM1 (" + line +
+               ") is back, waiting on it again.";
+    };
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        const auto log = server.log_lines();
+        return std::find(log.begin(), log.end(), back()) != log.end();
+    })) << server.log();
     sim->play("motion 7 0 0 0 0 -7 20\n");
     ASSERT_TRUE(wait_received(2)) << server.log();
     auto events = received_lines();
@@ -152,7 +162,7 @@ TEST_F(Pipeline, AnUnpluggedDeviceIsOpenedAgainWhenPluggedBack) {
     EXPECT_TRUE(process->running());
     stop();
     auto log = server.log_lines();
-    EXPECT_EQ(std::count(log.begin(), log.end(), back), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), back()), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "UdDev: Gyrovista 1400 opened"), 2);
 }
 

@@ -46,8 +46,8 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
         if (classic.layer.check_open() == UD_OK) return UD_OK;
         if (!info) return UD_NOT_OPEN;
         const auto opening = classic.layer.begin_open();
-        classic.layer.logf("UdDev: Opening Gyrovista 1210 or 1310 device on serial port %.128s\n",
-                           info->portName);
+        classic.layer.logf("UdDev: Opening Gyrovista 1210 or 1310 device on serial port %s\n",
+                           kntdev::DeviceLayer::port_label(*info).c_str());
         if (!classic.layer.open_port(*info)) return UD_NOT_OPEN;
         constexpr std::chrono::milliseconds kAttempt{1000};
         std::string firmware = classic.layer.query(

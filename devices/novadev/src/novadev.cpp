@@ -45,8 +45,8 @@ KNT_EXPORT std::int32_t UdDevOpen(UdDeviceInfo* info) {
         if (nova.layer.check_open() == UD_OK) return UD_OK;
         if (!info) return UD_NOT_OPEN;
         const auto opening = nova.layer.begin_open();
-        nova.layer.logf("UdDev: Opening Gyrovista 1400 device on serial port %.128s\n",
-                        info->portName);
+        nova.layer.logf("UdDev: Opening Gyrovista 1400 device on serial port %s\n",
+                        kntdev::DeviceLayer::port_label(*info).c_str());
         if (!nova.layer.open_port(*info)) return UD_NOT_OPEN;
         std::string firmware = nova.layer.query("\"\r", 8, std::chrono::milliseconds(1000),
                                                 {nova::kIdentityText, nova::kFirmwareWindow});

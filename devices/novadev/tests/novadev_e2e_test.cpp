@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <future>
 
 #include "devsim/runner.h"
@@ -17,6 +18,11 @@ std::size_t count_of(const std::vector<std::string>& commands, const std::string
 }
 
 struct NovaFixture : ::testing::Test {
+    // How the layer names the simulator's port while it runs: "COM1 (/dev/pts/3)".
+    std::string com1() const {
+        return "COM1 (" + std::filesystem::read_symlink(env.ports_dir() + "/com1").string() + ")";
+    }
+
     knt_test::IsolatedEnv env;
     Layer layer{"novadev"};
 };
@@ -52,7 +58,8 @@ TEST_F(NovaFixture, IdentifiesTheDeviceAndSetsItUpPerCommandLine) {
         expected.insert(expected.end(), c.setup.begin(), c.setup.end());
         ASSERT_TRUE(sim.wait_for_command("\"", 2));
         EXPECT_EQ(sim.commands(), expected) << c.command_line;
-        EXPECT_EQ(log_count("UdDev: Opening Gyrovista 1400 device on serial port COM1:\n"), 1u);
+        EXPECT_EQ(log_count("UdDev: Opening Gyrovista 1400 device on serial port " + com1() + "\n"),
+                  1u);
         EXPECT_EQ(log_count("UdDev: Gyrovista 1400 opened\n"), 1u);
 
         UdDeviceInfo again{};
@@ -60,7 +67,7 @@ TEST_F(NovaFixture, IdentifiesTheDeviceAndSetsItUpPerCommandLine) {
         EXPECT_EQ(again.deviceType, 0);
         EXPECT_EQ(layer.close(), UD_OK);
         EXPECT_EQ(layer.close(), UD_NOT_OPEN);
-        EXPECT_EQ(log_count("UdDev: Closing Gyrovista 1400 on serial port COM1:\n"), 1u);
+        EXPECT_EQ(log_count("UdDev: Closing Gyrovista 1400 on serial port " + com1() + "\n"), 1u);
     }
 }
 
@@ -247,6 +254,7 @@ TEST_F(NovaFixture, HungUpLineIsReportedOnceAndItsHandleFallsSilent) {
     ASSERT_EQ(layer.start(), UD_OK);
     UdDeviceInfo info;
     ASSERT_EQ(layer.open_port("COM1:", info), UD_OK);
+    const std::string port = com1();
     sim.stop();
 
     ASSERT_TRUE(plat::wait_for_handle(info.waitHandle, 20000));  // the hang-up wakes the loop
@@ -260,7 +268,7 @@ TEST_F(NovaFixture, HungUpLineIsReportedOnceAndItsHandleFallsSilent) {
     EXPECT_EQ(plat::serial_arm(info.commHandle), plat::SerialArm::lost);
     EXPECT_FALSE(plat::wait_for_handle(info.waitHandle, 0));
     EXPECT_TRUE(plat::is_valid_handle(info.waitHandle));  // still safe to wait on
-    EXPECT_EQ(log_count("UdDev: Lost Gyrovista 1400 on serial port COM1:\n"), 1u);
+    EXPECT_EQ(log_count("UdDev: Lost Gyrovista 1400 on serial port " + port + "\n"), 1u);
     EXPECT_EQ(layer.close(), UD_OK);
     EXPECT_FALSE(plat::is_valid_handle(info.waitHandle));
 }

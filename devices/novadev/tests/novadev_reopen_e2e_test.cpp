@@ -23,14 +23,20 @@ struct Reopen : server_test::ServingTest {
         ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized.")) << server.log();
     }
 
-    std::size_t log_count(const std::string& line) const {
+    // Lines naming COM1 with whichever line the simulator has now: it gets a new one when
+    // plugged back.
+    std::size_t log_count(const std::string& before, const std::string& after = "") const {
         auto lines = server.log_lines();
-        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](auto& line) {
+            return line.starts_with(before + "COM1 (") && line.ends_with(")" + after);
+        }));
     }
 };
 
 TEST_F(Reopen, ASilentDeviceBeingIdentifiedHoldsUpNoRequest) {
-    const std::string opening = "UdDev: Opening Gyrovista 1400 device on serial port COM1:";
+    const std::string opening = "UdDev: Opening Gyrovista 1400 device on serial port ";
+    const std::string device = "UdCtl: Device Gyrovista 1400 VXT (13) on ";
+    const std::string back = " is back, waiting on it again.";
     sim->play("silent on\nunplug 300\n");
     ASSERT_TRUE(
         server.wait_for_log("UdCtl: Device connection lost, no longer waiting on the device."));
@@ -45,16 +51,12 @@ TEST_F(Reopen, ASilentDeviceBeingIdentifiedHoldsUpNoRequest) {
                                        std::as_bytes(std::span(open.data(), open.size())), 3000);
     ASSERT_TRUE(answer.has_value()) << "the request waited for the identification";
     EXPECT_EQ(*answer, UD_OK);
-    EXPECT_EQ(log_count("UdCtl: Device Gyrovista 1400 VXT (13) on COM1: is back, waiting on "
-                        "it again."),
-              0u);
+    EXPECT_EQ(log_count(device, back), 0u);
 
     // The device answers again: it is found and its events flow.
     ASSERT_EQ(server.command(10, "grab " + std::to_string(app.id()) + " 1"), UD_OK);
     sim->play("silent off\n");
-    ASSERT_TRUE(server.wait_for_log(
-        "UdCtl: Device Gyrovista 1400 VXT (13) on COM1: is back, waiting on it again."))
-        << server.log();
+    ASSERT_TRUE(knt_test::wait_until([&] { return log_count(device, back) == 1; })) << server.log();
     mark = server.record().size();
     sim->play("motion 7 0 0 0 0 -7 20\n");
     ASSERT_TRUE(knt_test::wait_until([&] { return !received_lines().empty(); }));
@@ -64,9 +66,8 @@ TEST_F(Reopen, ASilentDeviceBeingIdentifiedHoldsUpNoRequest) {
 
 TEST_F(Reopen, ShutdownEndsAnIdentificationThatWaitsForASilentDevice) {
     sim->play("silent on\nunplug 300\n");
-    ASSERT_TRUE(knt_test::wait_until([&] {
-        return log_count("UdDev: Opening Gyrovista 1400 device on serial port COM1:") == 2;
-    }));
+    ASSERT_TRUE(knt_test::wait_until(
+        [&] { return log_count("UdDev: Opening Gyrovista 1400 device on serial port ") == 2; }));
     stop();
     EXPECT_EQ(log_count("UdDev: Failed to get 1400 firmware version - no device detected"), 0u);
 }

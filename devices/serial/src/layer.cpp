@@ -11,6 +11,7 @@
 #include "kntdev/text.h"
 #include "plat/event.h"
 #include "plat/serial.h"
+#include "plat/serial_ports.h"
 #include "plat/wait.h"
 
 namespace kntdev {
@@ -56,27 +57,33 @@ std::int32_t DeviceLayer::check_open() {
     if (!open_) return UD_NOT_OPEN;
     if (!plat::serial_lost(port_)) return UD_OK;
     if (!loss_logged_) {
-        logf("UdDev: Lost %s on serial port %s\n", record_.deviceName, record_.portName);
+        logf("UdDev: Lost %s on serial port %s\n", record_.deviceName, port_label_.c_str());
         loss_logged_ = true;
     }
     return UD_NOT_OPEN;
 }
 
+std::string DeviceLayer::port_label(const UdDeviceInfo& info) {
+    return plat::serial_port_label(
+        std::string_view(info.portName, strnlen(info.portName, sizeof info.portName)));
+}
+
 bool DeviceLayer::open_port(UdDeviceInfo& info) {
     if (has_port()) release_port();  // what is left of a port that hung up
     std::string_view name(info.portName, strnlen(info.portName, sizeof info.portName));
+    port_label_ = port_label(info);
     plat::Handle port = plat::serial_open(name);
     if (port == plat::kNoHandle) {
-        logf("UdDev: Cannot open serial port %.*s: %s\n", static_cast<int>(name.size()),
-             name.data(), std::strerror(plat::last_error()));
+        logf("UdDev: Cannot open serial port %s: %s\n", port_label_.c_str(),
+             std::strerror(plat::last_error()));
         return false;
     }
     plat::Handle input = plat::kNoHandle;
     if (!plat::serial_configure(port, plat::SerialSettings{}) ||
         !plat::serial_set_modem_lines(port, true, true) ||
         (input = plat::serial_input_handle(port)) == plat::kNoHandle) {
-        logf("UdDev: Cannot set up serial port %.*s: %s\n", static_cast<int>(name.size()),
-             name.data(), std::strerror(plat::last_error()));
+        logf("UdDev: Cannot set up serial port %s: %s\n", port_label_.c_str(),
+             std::strerror(plat::last_error()));
         plat::serial_close(port);
         return false;
     }
@@ -110,7 +117,8 @@ std::int32_t DeviceLayer::close() {
     plat::set_event(cancel_);
     std::lock_guard opening(opening_);
     if (!has_port()) return UD_NOT_OPEN;
-    if (open_) logf("UdDev: Closing %s on serial port %s\n", record_.deviceName, record_.portName);
+    if (open_)
+        logf("UdDev: Closing %s on serial port %s\n", record_.deviceName, port_label_.c_str());
     release_port();
     return UD_OK;
 }

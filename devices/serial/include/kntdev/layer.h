@@ -53,6 +53,9 @@ class DeviceLayer {
     // it after cancelling the identification.
     [[nodiscard]] std::unique_lock<std::mutex> begin_open();
 
+    // How log lines name the port of a device record: "COM1 (/dev/ttyUSB0)".
+    static std::string port_label(const UdDeviceInfo& info);
+
     // Opens and sets up the port named in info.portName and puts its handles into `info`.
     // False when the port cannot be opened or set up (nothing stays open).
     bool open_port(UdDeviceInfo& info);
@@ -126,6 +129,7 @@ class DeviceLayer {
     UdCtlTable services_{};
     LogSink sink_;
     UdDeviceInfo record_{};
+    std::string port_label_;  // taken at open: a port that hangs up may lose its map entry
     std::vector<std::string> setup_;
     std::optional<std::chrono::steady_clock::time_point> setup_due_;
     ReceiveBuffer buffer_;
