@@ -11,7 +11,7 @@
 #include <QTabWidget>
 #include <memory>
 
-#include "forms_desktop.h"
+#include "knt_test/qt_desktop.h"
 #include "knt/forms.h"
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 struct Forms : ::testing::Test {
     knt::ResourceLibrary resources = knt::ResourceLibrary::load(KNT_FORMS_TEST_LIBRARY);
     void SetUp() override {
-        ASSERT_TRUE(forms_test::desktop()->application);
+        ASSERT_TRUE(knt_test::qt_desktop().application);
         ASSERT_TRUE(resources);
     }
 };
