@@ -19,7 +19,6 @@
 
 namespace {
 
-
 struct ProbeOnDevice : mapxport_test::SuiteFixture {
     knt::ResourceLibrary resources =
         knt::ResourceLibrary::load(knt_test::suite_dir() + "/en_us/evtprobe.so");

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 const QRgb kGreen = qRgb(0, 255, 0);
 const QRgb kWhite = qRgb(255, 255, 255);
 

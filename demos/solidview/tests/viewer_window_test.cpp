@@ -21,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace solidview;
 
-
 const std::string kRedSquareDxf =
     "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nRED\n62\n1\n0\nENDTAB\n0\nENDSEC\n"
     "0\nSECTION\n2\nENTITIES\n"

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "form_builder.h"
-#include "knt_test/qt_desktop.h"
 #include "knt/resource_library.h"
 #include "knt_test/isolated_env.h"
+#include "knt_test/qt_desktop.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <QTabWidget>
 #include <memory>
 
-#include "knt_test/qt_desktop.h"
 #include "knt/forms.h"
+#include "knt_test/qt_desktop.h"
 
 namespace {
 

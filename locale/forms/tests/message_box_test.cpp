@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <memory>
 
-#include "knt_test/qt_desktop.h"
 #include "knt/message_box.h"
 #include "knt/qt_translations.h"
+#include "knt_test/qt_desktop.h"
 
 namespace {
 

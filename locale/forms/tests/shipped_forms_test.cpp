@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "knt_test/qt_desktop.h"
 #include "knt/forms.h"
 #include "knt/menu_text.h"
 #include "knt_test/isolated_env.h"
+#include "knt_test/qt_desktop.h"
 
 namespace {
 
