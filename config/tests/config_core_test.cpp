@@ -250,8 +250,9 @@ TEST(ConfigChoice, TheUsersMapAlwaysTheMachineSettingsOnlyWhereTheDriverNeedsThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         knt_test::IsolatedEnv env;
-        if (c.recorded)
+        if (c.recorded) {
             ASSERT_EQ(UdInitAddDevice(c.recorded->port, "earlier", c.recorded->type), 1);
+        }
         const std::string device = env.dev_dir() + "/ttyUSB0";
         std::ofstream(device.c_str()).put('x');
         PortEntry entry{device, 0, plat::SerialDeviceKind::usb, "ttyUSB0"};
