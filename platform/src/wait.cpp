@@ -129,8 +129,7 @@ WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, boo
                 return {WaitStatus::signaled, i};
         }
         if (pending) return {WaitStatus::message, 0};
-        if (message_fd >= 0 && (fds[message_at].revents & POLLIN))
-            return {WaitStatus::message, 0};
+        if (message_fd >= 0 && (fds[message_at].revents & POLLIN)) return {WaitStatus::message, 0};
         bool descriptor_ready = false;
         for (std::size_t i = 0; i < descriptors.size(); ++i) {
             descriptors[i].ready = fds[descriptors_at + i].revents;
