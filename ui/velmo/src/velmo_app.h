@@ -39,7 +39,11 @@ class VelmoApp : public QObject, public TlEffects {
     std::int32_t start();
     // Shutdown: windows, resources, lists and records released.
     void stop();
-    void ask_to_save_at_exit();
+    // The exit question and the save dialog, answered while the server keeps serving: true
+    // once nothing is left to ask (the first call asks).
+    bool ready_to_exit();
+    // Shows a box of this layer without blocking; `then` gets the answer.
+    void show_box(const plat::MsgBox& box, std::function<void(plat::MsgBoxAnswer)> then);
 
     std::int32_t filter(KntEvent& event);
     void change_application(const std::string& exe);
@@ -101,8 +105,6 @@ class VelmoApp : public QObject, public TlEffects {
     int built_index(int index) const;  // the window standing for a panel index
     void update_tooltip();
     std::string button_label(int map) const;
-    // Shows a box of this layer without blocking; `then` gets the answer.
-    void show_box(const plat::MsgBox& box, std::function<void(plat::MsgBoxAnswer)> then);
     void ask_unsaved(bool cancel, std::function<void(plat::MsgBoxAnswer)> then);
     QDialog* open_save_dialog(std::function<void(int result)> then);
 
@@ -118,6 +120,8 @@ class VelmoApp : public QObject, public TlEffects {
     bool shown_ = false;
     bool keepOnTop_ = true;
     std::string status_;
+    bool exitAsked_ = false;
+    bool exitAnswered_ = false;
 };
 
 }  // namespace velmo
