@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -147,7 +149,13 @@ TEST(MessageBox, ShownWithoutWaitingTheDialogIsLeftToTheUser) {
     });
     EXPECT_EQ(shown.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_TRUE(knt_test::wait_until([&] { return !knt_test::read_file(args).empty(); }));
-    std::ofstream(gate) << "done\n";  // ends the dialog (and a caller stuck waiting for it)
+    // Ends the dialog (and a caller stuck waiting for it); a dialog that never started has no
+    // reader, which the open without blocking tells.
+    const int end = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+    if (end >= 0) {
+        EXPECT_EQ(::write(end, "\n", 1), 1);
+        ::close(end);
+    }
     shown.wait();
     EXPECT_EQ(knt_test::read_file(args),
               "--no-markup\n--title=motiond\n--text=Text 8\n--warning\n");
