@@ -150,23 +150,22 @@ void Server::pump_messages() {
 
 void Server::shut_down_from_window(const std::string& line) {
     log_.write(line);
-    begin_shutdown();
+    if (shutdown_waits_for_answers()) return;
+    quit_ = true;
+    terminate_ui_layer();
 }
 
 // The UI layer may first have questions for the user (unsaved changes): the server serves on
 // while they are open and ends once they are answered, or after kExitAnswerBound without an
-// answer. A further request meanwhile changes nothing: the bound already ends the wait.
-void Server::begin_shutdown() {
-    if (quit_) return;
-    const auto now = std::chrono::steady_clock::now();
+// answer (end_when_answered). A further request meanwhile changes nothing: the bound already
+// ends the wait.
+bool Server::shutdown_waits_for_answers() {
     const bool wasOpen = exitQuestions_.open();
-    if (exitQuestions_.begin(uiLoaded_ ? ui_.readyToExit : nullptr, now) ==
-        ExitQuestions::State::open) {
-        if (!wasOpen) log_.write("UdCtl: Waiting for the answers of the UI layer to shut down.\n");
-        return;
-    }
-    quit_ = true;
-    terminate_ui_layer();
+    if (exitQuestions_.begin(uiLoaded_ ? ui_.readyToExit : nullptr,
+                             std::chrono::steady_clock::now()) != ExitQuestions::State::open)
+        return false;
+    if (!wasOpen) log_.write("UdCtl: Waiting for the answers of the UI layer to shut down.\n");
+    return true;
 }
 
 void Server::end_when_answered() {
@@ -181,8 +180,7 @@ void Server::end_when_answered() {
             log_.write("UdCtl: No answer from the UI layer in time, shutting down without it.\n");
             break;
     }
-    quit_ = true;
-    terminate_ui_layer();
+    quit_ = true;  // the shutdown sequence tells the layers in order
 }
 
 // The runtime folder emptied under the server (a temporary-file cleaner, a logout) takes its
@@ -310,9 +308,9 @@ void Server::serve_wake(plat::WaitResult woke, bool limited, int tickMs) {
 void Server::run_main_loop() {
     signals_ = plat::termination_signal_handle();
     while (!quit_) {
-        if (std::exchange(quitRequested_, false)) {
-            begin_shutdown();
-            if (quit_) break;
+        if (std::exchange(quitRequested_, false) && !shutdown_waits_for_answers()) {
+            quit_ = true;
+            break;
         }
         const bool limited = RateLimiter::enabled(eventsPerSecond_);
         const int tickMs = limited ? 1000 / eventsPerSecond_ : 0;

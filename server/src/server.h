@@ -109,7 +109,7 @@ class Server : private ArbiterHost {
     void issue_tick(int tickMs);
     void pump_messages();
     void shut_down_from_window(const std::string& line);
-    void begin_shutdown();
+    bool shutdown_waits_for_answers();
     void check_own_window();
     void shut_down_on_signal();
     void serve_wake(plat::WaitResult woke, bool limited, int tickMs);
