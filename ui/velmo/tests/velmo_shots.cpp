@@ -1,11 +1,14 @@
-// velmo_shots DIR: pictures of the layer's windows for the README, taken on the display in
-// DISPLAY: the second panel with device buttons 1 and 3 held, the first panel, and the tray
-// menu while the panels are shown. The program hosts the layer as the window tests do.
+// velmo_shots DIR [SUFFIX]: pictures of the layer's windows for the README, taken on the display
+// in DISPLAY in the language of the environment: the second panel with device buttons 1 and 3
+// held, the first panel, the tray menu while the panels are shown, and each page of the third
+// panel. SUFFIX goes before ".png" (for pictures in another language). The program hosts the
+// layer as the window tests do.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -46,13 +49,15 @@ bool save(QWidget* widget, const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: velmo_shots DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: velmo_shots DIR [SUFFIX]\n");
         return 2;
     }
     if (const int status = velmo_test::run_from_suite_folder(argc, argv); status >= 0)
         return status;
     const std::string dir = argv[1];
+    const std::string suffix = argc == 3 ? argv[2] : "";
+    const auto file = [&](const char* name) { return dir + "/" + name + suffix + ".png"; };
     knt_test::IsolatedEnv env;
     Host::get().device.deviceType = 13;
     Host::get().device.numButtons = 12;
@@ -69,18 +74,34 @@ int main(int argc, char** argv) {
     held.buttonCurrent = (1u << 1) | (1u << 3);
     Layer::get().filter(&held);
     settle();
-    bool ok = save(top_level("velmo_panel_1"), dir + "/velmo-second-panel.png");
+    bool ok = save(top_level("velmo_panel_1"), file("velmo-second-panel"));
     if (auto* first = knt::control<QAbstractButton>(top_level("velmo_panel_1"), 1020))
         first->click();
     settle();
-    ok = save(top_level("velmo_panel_0"), dir + "/velmo-first-panel.png") && ok;
+    ok = save(top_level("velmo_panel_0"), file("velmo-first-panel")) && ok;
     QMenu* menu = top_level("velmo_tray")
                       ? top_level("velmo_tray")->findChild<QMenu*>("velmo_tray_menu_1")
                       : nullptr;
     if (menu) menu->popup(QPoint(200, 200));
     settle();
-    ok = save(menu, dir + "/velmo-tray-menu.png") && ok;
+    ok = save(menu, file("velmo-tray-menu")) && ok;
     if (menu) menu->hide();
+
+    QWidget* third = top_level("velmo_panel_2");
+    if (auto* more = knt::control<QAbstractButton>(top_level("velmo_panel_1"), 1019)) {
+        if (auto* less = knt::control<QAbstractButton>(top_level("velmo_panel_0"), 1047))
+            less->click();
+        more->click();
+    }
+    auto* sheet = third ? third->findChild<QTabWidget*>("LargeTab") : nullptr;
+    const char* pages[] = {"velmo-third-general", "velmo-third-filters", "velmo-third-buttons",
+                           "velmo-third-keys", "velmo-third-remove"};
+    for (int i = 0; i < 5 && sheet; ++i) {
+        sheet->setCurrentIndex(i);
+        settle();
+        ok = save(third, file(pages[i])) && ok;
+    }
+    ok = sheet && ok;
     Layer::get().term();
     return ok ? 0 : 1;
 }
