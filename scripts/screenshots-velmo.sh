@@ -17,7 +17,10 @@ nice ninja -C "$build" -j2 velmo_shots knt_window_shot motiond devsim evtprobe k
 export LC_ALL=en_US.UTF-8
 mkdir -p "$out"
 KNT_SUITE_DIR=$build/suite "$build/tests/velmo_shots" "$out"
-LC_ALL=de_DE.UTF-8 KNT_SUITE_DIR=$build/suite "$build/tests/velmo_shots" "$out" -de
+# In German only the third panel's pages are shown.
+mkdir "$tmp/de"
+LC_ALL=de_DE.UTF-8 KNT_SUITE_DIR=$build/suite "$build/tests/velmo_shots" "$tmp/de" -de >/dev/null
+cp "$tmp"/de/velmo-third-*-de.png "$out/"
 
 # The real driver: the panels open when evtprobe asks for them.
 {

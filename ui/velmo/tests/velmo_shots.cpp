@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QTabWidget>
@@ -92,6 +93,13 @@ int main(int argc, char** argv) {
         if (auto* less = knt::control<QAbstractButton>(top_level("velmo_panel_0"), 1047))
             less->click();
         more->click();
+    }
+    // A profile of the user's own, so that the page that removes them lists one.
+    if (auto* save_button = knt::control<QAbstractButton>(third, 1056)) save_button->click();
+    settle();
+    if (QWidget* dialog = top_level("velmo_save")) {
+        if (auto* name = knt::control<QLineEdit>(dialog, 1155)) name->setText("My CAD profile");
+        if (auto* ok_button = knt::control<QAbstractButton>(dialog, 1)) ok_button->click();
     }
     auto* sheet = third ? third->findChild<QTabWidget*>("LargeTab") : nullptr;
     const char* pages[] = {"velmo-third-general", "velmo-third-filters", "velmo-third-buttons",
