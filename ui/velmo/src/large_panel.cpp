@@ -119,6 +119,10 @@ void LargePanel::show_page(int index) {
     sheet_->setCurrentIndex(index);
 }
 
+int LargePanel::page() const {
+    return sheet_->currentIndex();
+}
+
 void LargePanel::fill_profiles() {
     const ProfileStore& store = app_.store;
     const QString current = QString::fromStdString(store.appName);

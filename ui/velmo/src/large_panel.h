@@ -39,7 +39,7 @@ class LargePanel : public QObject, public PageHost {
 
     void refresh();  // every page and both profile lists from the profile
     void show_page(int index);
-    QTabWidget* sheet() const { return sheet_; }
+    int page() const;
 
     // PageHost.
     TlConfig& profile() override;

@@ -595,8 +595,10 @@ void VelmoApp::restore_defaults() {
 void VelmoApp::set_orientation(int handedness) {
     log("Velmo->SetOrientation: About to create windows.\n");
     state_.handedness = handedness;
+    const int page = large_ ? large_->page() : 0;  // the sheet's page outlives its window
     destroy_panels();
     create_panels();
+    if (large_) large_->show_page(page);
     refresh_button_pictures();
     refresh_panels();
     if (shown_) bring_to_front(selected_);

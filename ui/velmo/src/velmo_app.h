@@ -70,7 +70,6 @@ class VelmoApp : public QObject, public TlEffects {
     int rate() const { return state_.rate; }
     void set_rate(int rate);  // the event rate the server is asked for
     void restore_defaults();  // after a question
-    LargePanel* large_panel() const { return large_.get(); }
     // Shows a box of this layer without blocking; `then` gets the answer.
     void show_box(const plat::MsgBox& box, std::function<void(plat::MsgBoxAnswer)> then);
     // The question about unsaved changes (Yes/No, or Yes/No/Cancel).

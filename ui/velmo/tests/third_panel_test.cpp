@@ -66,6 +66,21 @@ class ThirdPanel : public Gui {
         return control<QComboBox>(2, 1048)->currentText().toStdString();
     }
     std::string boxes() { return knt_test::read_file(env.msgbox_log()); }
+    // A user profile made from the shipped any.scg named `name`, with each (from, to) replaced
+    // once; `leaf` in the user's folder.
+    void put_user_profile(const std::string& leaf, const std::string& name,
+                          const std::vector<std::pair<std::string, std::string>>& edits) {
+        std::ifstream shipped(knt_test::suite_dir() + "/en_us/profiles/default/any.scg");
+        std::string text((std::istreambuf_iterator<char>(shipped)), {});
+        text.replace(text.find(kAny), sizeof kAny - 1, name);
+        for (const auto& [from, to] : edits) {
+            const std::size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        }
+        fs::create_directories(user_folder());
+        std::ofstream(user_folder() + "/" + leaf) << text;
+    }
 };
 
 void check(QCheckBox* box) {
@@ -147,15 +162,10 @@ TEST_F(ThirdPanel, TheLastAxisStaysOnWithAWarning) {
 }
 
 TEST_F(ThirdPanel, AStoredSensitivityShowsAtTheHighestPositionNotAboveIt) {
-    std::ifstream shipped(knt_test::suite_dir() + "/en_us/profiles/default/any.scg");
-    std::string text((std::istreambuf_iterator<char>(shipped)), {});
-    const std::string line = "SENS_BEG_USER = { 1.00, 1.00, 1.00, 1.00, 1.00, 1.00, 1.00 }";
-    ASSERT_NE(text.find(line), std::string::npos);
-    text.replace(text.find(line), line.size(),
-                 "SENS_BEG_USER = { 0.2, 0.2, 1.00, 1.00, 1.00, 1.00, 64 }");
-    text.replace(text.find(kAny), sizeof kAny - 1, "Slow");
-    fs::create_directories(user_folder());
-    std::ofstream(user_folder() + "/user00.scg") << text;
+    ASSERT_NO_FATAL_FAILURE(
+        put_user_profile("user00.scg", "Slow",
+                         {{"SENS_BEG_USER = { 1.00, 1.00, 1.00, 1.00, 1.00, 1.00, 1.00 }",
+                           "SENS_BEG_USER = { 0.2, 0.2, 1.00, 1.00, 1.00, 1.00, 64 }"}}));
     char exe[] = "unknown";
     ASSERT_EQ(UdInitSetCurrentConfigEx(exe, "user00.scg", "none"), 0);
     ASSERT_NO_FATAL_FAILURE(start());
@@ -163,6 +173,34 @@ TEST_F(ThirdPanel, AStoredSensitivityShowsAtTheHighestPositionNotAboveIt) {
     EXPECT_EQ(control<QSlider>(2, 1114)->value(), 3);  // 0.2 shows as 0.13
     EXPECT_EQ(control<QSlider>(2, 1098)->value(), 12);
     EXPECT_EQ(control<QSlider>(2, 1116)->value(), 6);
+}
+
+// Button 1 of both profiles isolates the X axis; pressing it again would restore the axes saved
+// when the isolation began, which belong to the profile it began in.
+TEST_F(ThirdPanel, ReadingAProfileEndsAnAxisIsolation) {
+    const std::vector<std::pair<std::string, std::string>> isolating = {
+        {"{ N_REZERO, \"Rezero\", 27 }",
+         "{ N_REZERO, \"Rezero\", 27 },\n   { N_X, \"X only\", 21 }"},
+        {"BUTTON_1_USER = { N_APP_1, HOLD }", "BUTTON_1_USER = { N_X, HOLD }"}};
+    ASSERT_NO_FATAL_FAILURE(put_user_profile("user00.scg", "First", isolating));
+    ASSERT_NO_FATAL_FAILURE(put_user_profile("user01.scg", "Second", isolating));
+    char exe[] = "unknown";
+    ASSERT_EQ(UdInitSetCurrentConfigEx(exe, "user00.scg", "none"), 0);
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(current_profile(), "First");
+    const auto press_button_1 = [] {
+        auto press = buttons(1u << 1);
+        Layer::get().filter(&press);
+        auto release = buttons(0);
+        Layer::get().filter(&release);
+    };
+    press_button_1();
+    EXPECT_FALSE(control<QCheckBox>(2, 1119)->isChecked());  // X only
+    choose("Second");
+    EXPECT_TRUE(control<QCheckBox>(2, 1119)->isChecked());
+    press_button_1();  // a new isolation, not the end of the first one
+    EXPECT_TRUE(control<QCheckBox>(2, 1118)->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(2, 1119)->isChecked());
 }
 
 TEST_F(ThirdPanel, SavingUnderANewNameMakesAUserFileThatIsOfferedAndChosen) {
