@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the UI layer's windows for the README, on a private X server: the second panel
-# mirroring two held device buttons, the first panel, the tray menu and every page of the third
-# panel, in English and in German (velmo_shots hosts the layer as the window tests do), and the
+# mirroring two held device buttons, the first panel, the tray menu, every page of the third
+# panel and the key-sequence dialog, in English and in German (velmo_shots hosts the layer as the window tests do), and the
 # second panel of the real driver serving the main job's run (scripts/demo.sh) with evtprobe in
 # front. Needs a release build (built here if missing).
 set -euo pipefail
@@ -17,10 +17,10 @@ nice ninja -C "$build" -j2 velmo_shots knt_window_shot motiond devsim evtprobe k
 export LC_ALL=en_US.UTF-8
 mkdir -p "$out"
 KNT_SUITE_DIR=$build/suite "$build/tests/velmo_shots" "$out"
-# In German only the third panel's pages are shown.
+# In German only the third panel's pages and the key-sequence dialog are shown.
 mkdir "$tmp/de"
 LC_ALL=de_DE.UTF-8 KNT_SUITE_DIR=$build/suite "$build/tests/velmo_shots" "$tmp/de" -de >/dev/null
-cp "$tmp"/de/velmo-third-*-de.png "$out/"
+cp "$tmp"/de/velmo-third-*-de.png "$tmp/de/velmo-key-sequence-de.png" "$out/"
 
 # The real driver: the panels open when evtprobe asks for them.
 {

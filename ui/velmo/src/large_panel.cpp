@@ -1,6 +1,7 @@
 #include "large_panel.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -11,8 +12,10 @@
 #include <QSlider>
 #include <QTabWidget>
 
+#include "buttons_page.h"
 #include "filters_page.h"
 #include "general_page.h"
+#include "keys_page.h"
 #include "knt/forms.h"
 #include "velmo_app.h"
 
@@ -50,6 +53,8 @@ LargePanel::LargePanel(VelmoApp& app, QWidget* form, int hand) : app_(app), form
     for (int i = 0; i < 5; ++i) pages_[i] = add_page(forms[i], kTextPageTitles[i]);
     general_ = std::make_unique<GeneralPage>(*this, pages_[0]);
     filters_ = std::make_unique<FiltersPage>(*this, pages_[1]);
+    buttons_ = std::make_unique<ButtonsPage>(*this, pages_[2]);
+    keys_ = std::make_unique<KeysPage>(*this, pages_[3]);
     bind_rate(pages_[1]);
     // The pages that edit lists answer the help key with the layer's help.
     for (int i : {2, 3, 4}) {
@@ -112,6 +117,8 @@ void LargePanel::bind_rate(QWidget* page) {
 void LargePanel::refresh() {
     general_->refresh();
     filters_->refresh();
+    buttons_->refresh();
+    keys_->refresh();
     fill_profiles();
 }
 
@@ -239,6 +246,13 @@ void LargePanel::ask_yes_no(QWidget*, const std::string& text, std::function<voi
         {app_.resource_text(kTextCaption), text, plat::MsgBoxButtons::yes_no,
          plat::MsgBoxIcon::question, 0, true},
         [then = std::move(then)](plat::MsgBoxAnswer a) { then(a == plat::MsgBoxAnswer::yes); });
+}
+
+QWidget* LargePanel::load_form(int number) {
+    QWidget* form = knt::load_form(app_.resources(), number);
+    // A page's dialogs open above the panels, which stay on top by default.
+    if (qobject_cast<QDialog*>(form)) form->setWindowFlag(Qt::WindowStaysOnTopHint);
+    return form;
 }
 
 void LargePanel::profile_edited() {

@@ -22,6 +22,8 @@ namespace velmo {
 class VelmoApp;
 class GeneralPage;
 class FiltersPage;
+class ButtonsPage;
+class KeysPage;
 
 // Forms of the third panel: the frame, then its pages (the general page once per hand).
 inline constexpr int kThirdPanelForm = 105;
@@ -48,6 +50,7 @@ class LargePanel : public QObject, public PageHost {
     void warn(QWidget* parent, const std::string& text, std::function<void()> then) override;
     void ask_yes_no(QWidget* parent, const std::string& text,
                     std::function<void(bool yes)> then) override;
+    QWidget* load_form(int number) override;
     void profile_edited() override;
 
   private:
@@ -72,6 +75,8 @@ class LargePanel : public QObject, public PageHost {
     QSlider* rate_ = nullptr;
     std::unique_ptr<GeneralPage> general_;
     std::unique_ptr<FiltersPage> filters_;
+    std::unique_ptr<ButtonsPage> buttons_;
+    std::unique_ptr<KeysPage> keys_;
 };
 
 }  // namespace velmo

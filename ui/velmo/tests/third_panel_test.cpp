@@ -83,6 +83,12 @@ class ThirdPanel : public Gui {
     }
 };
 
+void pick(QComboBox* combo, const char* item) {
+    const int index = combo->findText(item);
+    ASSERT_GE(index, 0) << item;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
 void check(QCheckBox* box) {
     box->click();
 }
@@ -132,6 +138,13 @@ TEST_F(ThirdPanel, EachControlChangesItsProfileField) {
          }},
         {"zoom up", [] { step_up(control<QSlider>(2, 1116)); }, 1,
          [&](const TlConfig& c) { return sens(c)[2] == 2.0f && sens(c)[3] == 1.0f; }},
+        {"button 3 to shift (buttons page)", [] { pick(control<QComboBox>(2, 1059), "Shift"); }, -1,
+         [](const TlConfig& c) {
+             const velmo::TlButtonMap* maps = c.section[1].buttonMap[velmo::TL_USER];
+             return maps[2].kind == velmo::TL_KIND_NUMBER &&
+                    c.buttonNumbers[static_cast<std::size_t>(maps[2].index)].number == 28 &&
+                    maps[14].kind == maps[2].kind && maps[14].index == maps[2].index;
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -139,7 +152,7 @@ TEST_F(ThirdPanel, EachControlChangesItsProfileField) {
         // The row before saved a profile, which became the choice: each row edits any.scg.
         if (current_profile() != kAny) ASSERT_NO_FATAL_FAILURE(choose(kAny));
         row.act();
-        EXPECT_EQ(Host::get().beeps, row.beeps);
+        if (row.beeps >= 0) EXPECT_EQ(Host::get().beeps, row.beeps);
         const std::string file = save_as(row.what);
         ASSERT_FALSE(file.empty());
         TlConfig saved;

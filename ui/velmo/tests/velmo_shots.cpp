@@ -1,11 +1,12 @@
 // velmo_shots DIR [SUFFIX]: pictures of the layer's windows for the README, taken on the display
 // in DISPLAY in the language of the environment: the second panel with device buttons 1 and 3
-// held, the first panel, the tray menu while the panels are shown, and each page of the third
-// panel. SUFFIX goes before ".png" (for pictures in another language). The program hosts the
-// layer as the window tests do.
+// held, the first panel, the tray menu while the panels are shown, each page of the third
+// panel and the key-sequence dialog. SUFFIX goes before ".png" (for pictures in another language).
+// The program hosts the layer as the window tests do.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
@@ -110,6 +111,30 @@ int main(int argc, char** argv) {
         ok = save(third, file(pages[i])) && ok;
     }
     ok = sheet && ok;
+
+    // The key-sequence dialog, having recorded Ctrl+C and a pause.
+    if (sheet) sheet->setCurrentIndex(3);
+    if (auto* add = knt::control<QAbstractButton>(third, 1142)) add->click();
+    settle();
+    QWidget* dialog = top_level("KeySequence");
+    if (auto* label = knt::control<QLineEdit>(dialog, 1151)) label->setText("Copy");
+    if (auto* keys = knt::control<QWidget>(dialog, 1152)) {
+        keys->setFocus();
+        // X keycodes (the Linux input code plus 8) of Ctrl and C.
+        const std::pair<int, quint32> strokes[] = {{Qt::Key_Control, 37}, {Qt::Key_C, 54}};
+        for (const auto& [key, code] : strokes) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::ControlModifier, code, 0, 0);
+            QCoreApplication::sendEvent(keys, &down);
+        }
+        for (auto it = std::rbegin(strokes); it != std::rend(strokes); ++it) {
+            QKeyEvent up(QEvent::KeyRelease, it->first, Qt::ControlModifier, it->second, 0, 0);
+            QCoreApplication::sendEvent(keys, &up);
+        }
+    }
+    if (auto* pause = knt::control<QAbstractButton>(dialog, 1149)) pause->click();
+    settle();
+    ok = save(dialog, file("velmo-key-sequence")) && ok;
+    if (auto* cancel = knt::control<QAbstractButton>(dialog, 2)) cancel->click();
     Layer::get().term();
     return ok ? 0 : 1;
 }
