@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Pictures of the UI layer's windows for the README, on a private X server: the second panel
 # mirroring two held device buttons, the first panel, the tray menu, every page of the third
-# panel and the key-sequence dialog, in English and in German (velmo_shots hosts the layer as the window tests do), and the
-# second panel of the real driver serving the main job's run (scripts/demo.sh) with evtprobe in
-# front. Needs a release build (built here if missing).
+# panel and the key-sequence dialog, in English and in German (velmo_shots hosts the layer as
+# the window tests do), and the second panel of the real driver serving the main job's run
+# (scripts/demo.sh) with evtprobe in front. Needs a release build (built here if missing).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
