@@ -139,6 +139,7 @@ constexpr KntTextEntry kTexts[] = {
     {121, "&Ereignisse pro Sekunde:"},
     {122, "&Ihre eigenen Profile:"},
     {123, "&Entfernen"},
+    {124, "Kinetra - das Gerät ist nicht verbunden"},
     // The third panel's buttons and key-sequences pages.
     {150, "Taste"},
     {151, "Allein gedrückt"},

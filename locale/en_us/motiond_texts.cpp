@@ -132,6 +132,7 @@ constexpr KntTextEntry kTexts[] = {
     {121, "&Events per second:"},
     {122, "&Your own profiles:"},
     {123, "&Remove"},
+    {124, "Kinetra - the device is not connected"},
     // The third panel's buttons and key-sequences pages.
     {150, "Button"},
     {151, "Pressed alone"},

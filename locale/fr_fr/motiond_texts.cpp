@@ -140,6 +140,7 @@ constexpr KntTextEntry kTexts[] = {
     {121, "É&vénements par seconde :"},
     {122, "&Vos propres profils :"},
     {123, "&Supprimer"},
+    {124, "Kinetra - l'appareil n'est pas connecté"},
     // The third panel's buttons and key-sequences pages.
     {150, "Bouton"},
     {151, "Appuyé seul"},

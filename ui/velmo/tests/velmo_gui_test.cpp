@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QWidget>
 #include <cstdio>
+#include <filesystem>
 
 #include "gui_fixture.h"
 #include "knt_test/scoped_env.h"
@@ -177,6 +178,26 @@ TEST_F(Gui, PanelsSwitchWhereTheLastOneWasAndComeBackFromTheirTitleBar) {
     Layer::get().setMode(0);
     EXPECT_TRUE(serve_until([] { return !panel(0)->isVisible() && !panel(1)->isVisible(); }));
     EXPECT_EQ(Layer::get().setMode(1), UD_UNSUPPORTED);
+}
+
+TEST_F(Gui, TheTrayTellsWhenTheDevicesPortGoesAndComesBack) {
+    namespace fs = std::filesystem;
+    const std::string link = env.ports_dir() + "/com1";
+    fs::create_directories(env.ports_dir());
+    fs::create_symlink("/dev/null", link);  // a character device standing for the port
+    std::snprintf(Host::get().device.portName, sizeof Host::get().device.portName, "COM1:");
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto* icon = top_level("velmo_tray")->findChild<QSystemTrayIcon*>("velmo_tray_icon");
+    ASSERT_NE(icon, nullptr);
+    const QString profile = "Kinetra - Any Application";
+    EXPECT_EQ(icon->toolTip(), profile);
+    fs::remove(link);
+    EXPECT_TRUE(
+        serve_until([icon] { return icon->toolTip() == "Kinetra - the device is not connected"; }));
+    EXPECT_TRUE(Host::get().logged("Velmo->Device: The device's port is gone.\n"));
+    fs::create_symlink("/dev/null", link);
+    EXPECT_TRUE(serve_until([icon, profile] { return icon->toolTip() == profile; }));
+    EXPECT_TRUE(Host::get().logged("Velmo->Device: The device's port is back.\n"));
 }
 
 TEST_F(Gui, StoredPositionsArePulledBackInsideTheDesktop) {
