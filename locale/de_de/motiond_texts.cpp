@@ -121,7 +121,7 @@ constexpr KntTextEntry kTexts[] = {
     {105, "Allgemein"},
     {106, "Filter"},
     {107, "Tasten"},
-    {108, "Tastenfolgen"},
+    {108, "Tasten&folgen"},
     {109, "Profile entfernen"},
     {110,
      "Die Tasten des Geräts und was sie in diesem Profil tun. Ein Klick sendet die Taste an die "

@@ -122,7 +122,7 @@ constexpr KntTextEntry kTexts[] = {
     {105, "Général"},
     {106, "Filtres"},
     {107, "Boutons"},
-    {108, "Séquences de touches"},
+    {108, "Séquences de &touches"},
     {109, "Supprimer des profils"},
     {110,
      "Les boutons de l'appareil et leur rôle dans ce profil. Un clic envoie le bouton à "
@@ -147,7 +147,7 @@ constexpr KntTextEntry kTexts[] = {
     {152, "Après Maj"},
     {153, "&Vos séquences de touches :"},
     {154, "&Nouvelle..."},
-    {155, "&Modifier..."},
+    {155, "M&odifier..."},
     {156, "&Supprimer"},
     {157, "Touches de la séquence choisie :"},
 };
