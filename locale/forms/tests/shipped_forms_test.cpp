@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "forms_desktop.h"
 #include "knt/forms.h"
 #include "knt/menu_text.h"
 #include "knt_test/isolated_env.h"
+#include "knt_test/qt_desktop.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ class ShippedForms : public ::testing::TestWithParam<const char*> {
     knt::ResourceLibrary resources =
         knt::ResourceLibrary::load(knt_test::suite_dir() + "/" + GetParam() + "/motiond.so");
     void SetUp() override {
-        ASSERT_TRUE(forms_test::desktop()->application);
+        ASSERT_TRUE(knt_test::qt_desktop().application);
         ASSERT_TRUE(resources);
     }
     // Every text a form or menu shows came from the library: none is left empty by a "#n"
@@ -146,7 +146,7 @@ class ShippedConfigForms : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(ShippedConfigForms, DialogsLoadWithTheirControlsAndTexts) {
-    ASSERT_TRUE(forms_test::desktop()->application);
+    ASSERT_TRUE(knt_test::qt_desktop().application);
     ASSERT_TRUE(resources);
     struct Case {
         int form;
