@@ -355,6 +355,35 @@ TEST_F(SharedMemorySuite, ThePythonModuleGetsEventsTellsMisuseAndSeesTheDriversE
     EXPECT_EQ(events.stderr_text(), "kinetra: the driver shut down\n");
 }
 
+// A Python program keeps its connection across a driver's restart: the end is raised once,
+// then the next driver's events arrive.
+TEST_F(SharedMemorySuite, APythonConnectionFollowsTheDriverAcrossARestart) {
+    knt_test::ScopedEnv path{"PYTHONPATH", KNT_PYTHON_DIR};
+    knt_test::ScopedEnv library{"LD_LIBRARY_PATH", knt_test::suite_dir()};
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    knt_test::Process follower("/usr/bin/python3", {KNT_PYTHON_DIR "/tests/follow_driver.py"});
+    const auto last = [&] {
+        const auto lines = lines_of(follower);
+        return lines.empty() ? std::string() : lines.back();
+    };
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 1 0 0 0 0 0\n");
+        return last() == "32";
+    })) << follower.stdout_text() << follower.stderr_text();
+    EXPECT_EQ(server.run({"-shutdown"}), 0);
+    driver->wait();
+    EXPECT_TRUE(knt_test::wait_until([&] { return last() == "stopped"; }))
+        << follower.stdout_text();
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    EXPECT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 2 0 0 0 0 0\n");
+        return last() == "64";
+    })) << follower.stdout_text() << follower.stderr_text();
+    const auto lines = lines_of(follower);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "stopped"), 1);
+    EXPECT_EQ(follower.stderr_text(), "");
+}
+
 // What `cmake --install --component mxappdll` alone gives a program outside the suite: a C
 // program built with pkg-config and the Python module each get every event of the device in
 // order, and both, connected side by side, learn that the driver shut down. The driver gives the
