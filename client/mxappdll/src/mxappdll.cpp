@@ -179,7 +179,8 @@ std::int32_t open_connection(State& s, Connection& c) {
         opened.message > 0xFFFF) {
         s.channel->call(mapx::kClose,
                         Request().word(static_cast<std::int32_t>(opened.handle)).data(), nullptr);
-        return MX_INTERNAL_ERROR;
+        // A driver that stopped while it answered took the map with it.
+        return s.channel->driver_alive() ? MX_INTERNAL_ERROR : MX_NO_DRIVER;
     }
     c.token = opened.handle;
     c.index = opened.index;

@@ -308,6 +308,11 @@ TEST_F(SharedMemorySuite, MonitorWaitsForTheNextDriverAndGoesOn) {
     auto events = monitor();
     prime(*events);
     auto ending = monitor({"--no-wait"});
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        const std::string log = server.log();
+        const std::string opened = "application: kntmon(";
+        return log.find(opened) != log.rfind(opened);
+    })) << server.log();
     EXPECT_EQ(server.run({"-shutdown"}), 0);
     driver->wait();
     EXPECT_EQ(ending->wait(), 3);
@@ -369,7 +374,8 @@ TEST_F(SharedMemorySuite, APythonConnectionFollowsTheDriverAcrossARestart) {
     ASSERT_TRUE(knt_test::wait_until([&] {
         sim->play("motion 1 0 0 0 0 0\n");
         return last() == "32";
-    })) << follower.stdout_text() << follower.stderr_text();
+    })) << follower.stdout_text()
+        << follower.stderr_text();
     EXPECT_EQ(server.run({"-shutdown"}), 0);
     driver->wait();
     EXPECT_TRUE(knt_test::wait_until([&] { return last() == "stopped"; }))
@@ -378,7 +384,8 @@ TEST_F(SharedMemorySuite, APythonConnectionFollowsTheDriverAcrossARestart) {
     EXPECT_TRUE(knt_test::wait_until([&] {
         sim->play("motion 2 0 0 0 0 0\n");
         return last() == "64";
-    })) << follower.stdout_text() << follower.stderr_text();
+    })) << follower.stdout_text()
+        << follower.stderr_text();
     const auto lines = lines_of(follower);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "stopped"), 1);
     EXPECT_EQ(follower.stderr_text(), "");
