@@ -27,6 +27,7 @@ namespace {
 constexpr std::uint64_t kListenerId = 1;
 constexpr std::uint64_t kWakeId = 2;
 constexpr std::uint64_t kTimerId = 3;
+constexpr std::uint64_t kFolderId = 4;
 // Posted messages held in memory before the sockets are left to fill up (which then fails
 // further posts with EAGAIN).
 constexpr std::size_t kMaxHeld = 4096;
@@ -116,6 +117,14 @@ Endpoint* ThreadQueue::endpoint_for(const std::shared_ptr<RegistryDir>& dir) {
     // Kept from now on so that running out of descriptors cannot stop the listener for good.
     if (!spare_) spare_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     return endpoint_.get();
+}
+
+bool ThreadQueue::watch_folder(const RegistryDir& dir) {
+    if (folder_) return true;
+    folder_ = WindowFolderWatch::open(dir.path());
+    if (!folder_) return false;
+    add_watch(epoll_.get(), folder_->fd(), kFolderId, EPOLLIN);
+    return true;
 }
 
 bool ThreadQueue::pending() {
@@ -285,6 +294,8 @@ bool ThreadQueue::serve_incoming(bool everything, int timeout_ms, int* failure) 
                 add_watch(epoll_.get(), endpoint_->listener.get(), kListenerId, EPOLLIN);
                 rearm_timer();
             }
+        } else if (id == kFolderId) {
+            if (folder_ && folder_->take_removals()) ++peers_lost_;
         } else if (id >= kFirstOutgoingId) {
             auto known = outgoing_ids_.find(id);
             if (known == outgoing_ids_.end()) continue;
