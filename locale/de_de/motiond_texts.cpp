@@ -81,7 +81,9 @@ constexpr KntTextEntry kTexts[] = {
      "hinzufügen."},
     {62, "<Pause>"},
     {63, "Die Tastenfolge ist voll: Es können keine weiteren Tasten hinzugefügt werden."},
-    {64, "Die Bezeichnung ist zu lang. Bitte verwenden Sie weniger als 255 Zeichen."},
+    {64,
+     "Die Bezeichnung ist zu lang, um im Profil gespeichert zu werden. Bitte verwenden Sie eine "
+     "kürzere (höchstens 31 Zeichen, Umlaute zählen doppelt)."},
     {65, "Bitte geben Sie eine Bezeichnung für die Tastenfolge ein."},
     {66, "Die Tastenfolge ist leer. Klicken Sie in das Feld „Tasten“ und drücken Sie die Tasten."},
     {67, "Eine andere Tastenfolge trägt bereits diese Bezeichnung. Bitte wählen Sie eine andere."},
@@ -110,6 +112,15 @@ constexpr KntTextEntry kTexts[] = {
     {96, "Abbrechen"},
     {97, "Das größere Bedienfeld anzeigen"},
     {98, "Das kleinere Bedienfeld anzeigen"},
+    // The third panel's buttons and key-sequences pages.
+    {150, "Taste"},
+    {151, "Allein gedrückt"},
+    {152, "Nach Umschalt"},
+    {153, "&Ihre Tastenfolgen:"},
+    {154, "&Neu..."},
+    {155, "&Bearbeiten..."},
+    {156, "&Löschen"},
+    {157, "Tasten der gewählten Folge:"},
 };
 }  // namespace
 

@@ -74,7 +74,9 @@ constexpr KntTextEntry kTexts[] = {
     {61, "There are already 100 key sequences. Please delete one before adding another."},
     {62, "<Pause>"},
     {63, "The key sequence is full: no more keys can be added."},
-    {64, "The label is too long. Please use fewer than 255 characters."},
+    {64,
+     "The label is too long for the profile to keep. Please use a shorter one (at most 31 "
+     "characters, accented letters counting as two)."},
     {65, "Please type a label for the key sequence."},
     {66, "The key sequence is empty. Click in the Keys field and press the keys."},
     {67, "Another key sequence already has this label. Please choose another one."},
@@ -103,6 +105,15 @@ constexpr KntTextEntry kTexts[] = {
     {96, "Cancel"},
     {97, "Show the larger panel"},
     {98, "Show the smaller panel"},
+    // The third panel's buttons and key-sequences pages.
+    {150, "Button"},
+    {151, "Pressed alone"},
+    {152, "After Shift"},
+    {153, "&Your key sequences:"},
+    {154, "&New..."},
+    {155, "&Edit..."},
+    {156, "&Delete"},
+    {157, "Keys of the selected sequence:"},
 };
 }  // namespace
 

@@ -80,7 +80,9 @@ constexpr KntTextEntry kTexts[] = {
      "autre."},
     {62, "<Pause>"},
     {63, "La séquence de touches est pleine : aucune touche ne peut plus être ajoutée."},
-    {64, "Le libellé est trop long. Veuillez utiliser moins de 255 caractères."},
+    {64,
+     "Le libellé est trop long pour être gardé dans le profil. Veuillez en choisir un plus court "
+     "(31 caractères au plus, une lettre accentuée comptant pour deux)."},
     {65, "Veuillez saisir un libellé pour la séquence de touches."},
     {66,
      "La séquence de touches est vide. Cliquez dans le champ « Touches » et appuyez sur les "
@@ -111,6 +113,15 @@ constexpr KntTextEntry kTexts[] = {
     {96, "Annuler"},
     {97, "Afficher le panneau plus grand"},
     {98, "Afficher le panneau plus petit"},
+    // The third panel's buttons and key-sequences pages.
+    {150, "Bouton"},
+    {151, "Appuyé seul"},
+    {152, "Après Maj"},
+    {153, "&Vos séquences de touches :"},
+    {154, "&Nouvelle..."},
+    {155, "&Modifier..."},
+    {156, "&Supprimer"},
+    {157, "Touches de la séquence choisie :"},
 };
 }  // namespace
 

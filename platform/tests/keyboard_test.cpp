@@ -37,6 +37,7 @@ TEST(KeyTable, VirtualKeysAndScanCodesMapBothWays) {
         EXPECT_EQ(key->extended, c.extended) << c.vk;
         EXPECT_EQ(key->evdev, c.evdev) << c.vk;
         EXPECT_EQ(plat::key_by_scan(c.scan, c.extended)->vk, c.vk_back) << c.vk;
+        EXPECT_EQ(plat::key_by_evdev(c.evdev)->vk, c.vk_back) << c.vk;
     }
     EXPECT_FALSE(plat::key_by_vk(0xFF));
     EXPECT_FALSE(plat::key_by_scan(0x7F, true));

@@ -12,30 +12,12 @@
 #include <filesystem>
 
 #include "knt/forms.h"
-#include "knt_test/xvfb.h"
+#include "knt_test/active_window.h"
+#include "knt_test/qt_desktop.h"
 #include "probe_window.h"
 #include "suite_fixture.h"
-#include "x_focus.h"
 
 namespace {
-
-// One display and one application for every test: Qt keeps its X connection for life, so the
-// application is left to the process's end (destroying it after the platform's own exit-time
-// clean-up crashes); the display ends with the process.
-struct Desktop {
-    knt_test::Xvfb display;
-    QApplication* application = nullptr;
-};
-Desktop* desktop() {
-    static Desktop shared;
-    if (!shared.application && shared.display.ok()) {
-        static int argc = 1;
-        static char name[] = "evtprobe_test";
-        static char* argv[] = {name, nullptr};
-        shared.application = new QApplication(argc, argv);
-    }
-    return &shared;
-}
 
 struct ProbeOnDevice : mapxport_test::SuiteFixture {
     knt::ResourceLibrary resources =
@@ -43,7 +25,7 @@ struct ProbeOnDevice : mapxport_test::SuiteFixture {
     std::unique_ptr<probe::ProbeWindow> probe;
 
     void SetUp() override {
-        ASSERT_TRUE(desktop()->application);
+        ASSERT_TRUE(knt_test::qt_desktop().application);
         ASSERT_TRUE(resources);
         mxapp::set_library_path_for_testing((knt_test::suite_dir() + "/mxappdll.so").c_str());
         ASSERT_NO_FATAL_FAILURE(SuiteFixture::SetUp());
@@ -68,7 +50,7 @@ struct ProbeOnDevice : mapxport_test::SuiteFixture {
             QApplication::processEvents();
             return window->isVisible();
         }));
-        ASSERT_TRUE(give_x_focus(window->winId()));
+        ASSERT_TRUE(knt_test::give_input_focus(window->winId()));
     }
     QListWidget* list() { return knt::control<QListWidget>(probe->main_window(), 1007); }
     std::vector<std::string> lines() {

@@ -16,4 +16,13 @@ void announce_active_window(_XDisplay* display, unsigned long window) {
     XSync(display, False);
 }
 
+bool give_input_focus(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
 }  // namespace knt_test

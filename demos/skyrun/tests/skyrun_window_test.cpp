@@ -11,7 +11,7 @@
 
 #include "controller.h"
 #include "knt_test/active_window.h"
-#include "knt_test/xvfb.h"
+#include "knt_test/qt_desktop.h"
 #include "skyrun_window.h"
 #include "suite_fixture.h"
 
@@ -19,23 +19,6 @@
 #include <X11/Xlib.h>
 
 namespace {
-
-// One display and one application for every test: Qt keeps its X connection for life, so the
-// application is left to the process's end; the display ends with the process.
-struct Desktop {
-    knt_test::Xvfb display;
-    QApplication* application = nullptr;
-};
-Desktop* desktop() {
-    static Desktop shared;
-    if (!shared.application && shared.display.ok()) {
-        static int argc = 1;
-        static char name[] = "skyrun_window_test";
-        static char* argv[] = {name, nullptr};
-        shared.application = new QApplication(argc, argv);
-    }
-    return &shared;
-}
 
 const QRgb kGreen = qRgb(0, 255, 0);
 const QRgb kWhite = qRgb(255, 255, 255);
@@ -60,7 +43,7 @@ struct SkyrunOnDevice : mapxport_test::SuiteFixture {
     std::unique_ptr<skyrun::SkyrunWindow> window;
 
     void SetUp() override {
-        ASSERT_TRUE(desktop()->application);
+        ASSERT_TRUE(knt_test::qt_desktop().application);
         mxapp::set_library_path_for_testing((knt_test::suite_dir() + "/mxappdll.so").c_str());
         ASSERT_NO_FATAL_FAILURE(SuiteFixture::SetUp());
         // The test layer fills in which buttons went down and up, as the real one does; the

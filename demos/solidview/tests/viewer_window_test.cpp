@@ -10,32 +10,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "knt_test/xvfb.h"
+#include "knt_test/active_window.h"
+#include "knt_test/qt_desktop.h"
 #include "solidview/diagnostics.h"
 #include "suite_fixture.h"
 #include "viewer_window.h"
-#include "x_focus.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace solidview;
-
-// One display and one application for every test (Qt keeps its X connection for life).
-struct Desktop {
-    knt_test::Xvfb display;
-    QApplication* application = nullptr;
-};
-Desktop* desktop() {
-    static Desktop shared;
-    if (!shared.application && shared.display.ok()) {
-        static int argc = 1;
-        static char name[] = "solidview_window_test";
-        static char* argv[] = {name, nullptr};
-        shared.application = new QApplication(argc, argv);
-    }
-    return &shared;
-}
 
 const std::string kRedSquareDxf =
     "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nRED\n62\n1\n0\nENDTAB\n0\nENDSEC\n"
@@ -59,7 +43,7 @@ struct Rgb {
 class ViewerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(desktop()->application);
+        ASSERT_TRUE(knt_test::qt_desktop().application);
         dir_ = fs::temp_directory_path() / ("solidview_test_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         previous_dir_ = fs::current_path();
@@ -270,7 +254,7 @@ struct ViewerOnDevice : mapxport_test::SuiteFixture {
     bool drawn = false;
 
     void SetUp() override {
-        ASSERT_TRUE(desktop()->application);
+        ASSERT_TRUE(knt_test::qt_desktop().application);
         mxapp::set_library_path_for_testing((knt_test::suite_dir() + "/mxappdll.so").c_str());
         ASSERT_NO_FATAL_FAILURE(SuiteFixture::SetUp());
         // The stand-in filter then reports which buttons went down and up, as the real one does.
@@ -291,7 +275,7 @@ struct ViewerOnDevice : mapxport_test::SuiteFixture {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             return drawn && window->isVisible();
         }));
-        ASSERT_TRUE(give_x_focus(window->winId()));
+        ASSERT_TRUE(knt_test::give_input_focus(window->winId()));
     }
     void TearDown() override {
         window.reset();

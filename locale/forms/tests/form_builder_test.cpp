@@ -14,9 +14,9 @@
 #include <string>
 
 #include "form_builder.h"
-#include "forms_desktop.h"
 #include "knt/resource_library.h"
 #include "knt_test/isolated_env.h"
+#include "knt_test/qt_desktop.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ void expect_same(const QWidget* a, const QWidget* b) {
 }
 
 TEST(FormBuilder, BuildsEveryShippedFormAsTheDesignerLoaderDoes) {
-    ASSERT_TRUE(forms_test::desktop()->application);
+    ASSERT_TRUE(knt_test::qt_desktop().application);
     struct Library {
         std::string path;
         std::vector<int> forms;
@@ -113,7 +113,7 @@ TEST(FormBuilder, BuildsEveryShippedFormAsTheDesignerLoaderDoes) {
 }
 
 TEST(FormBuilder, RefusesWhatItDoesNotKnow) {
-    ASSERT_TRUE(forms_test::desktop()->application);
+    ASSERT_TRUE(knt_test::qt_desktop().application);
     const char* bad[] = {
         "",
         "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"w\">",

@@ -11,15 +11,15 @@
 #include <QTabWidget>
 #include <memory>
 
-#include "forms_desktop.h"
 #include "knt/forms.h"
+#include "knt_test/qt_desktop.h"
 
 namespace {
 
 struct Forms : ::testing::Test {
     knt::ResourceLibrary resources = knt::ResourceLibrary::load(KNT_FORMS_TEST_LIBRARY);
     void SetUp() override {
-        ASSERT_TRUE(forms_test::desktop()->application);
+        ASSERT_TRUE(knt_test::qt_desktop().application);
         ASSERT_TRUE(resources);
     }
 };

@@ -5,14 +5,14 @@
 #include <QPushButton>
 #include <memory>
 
-#include "forms_desktop.h"
 #include "knt/message_box.h"
 #include "knt/qt_translations.h"
+#include "knt_test/qt_desktop.h"
 
 namespace {
 
 TEST(MessageBox, ButtonsDefaultAndAnswersFollowThePlatformBox) {
-    ASSERT_TRUE(forms_test::desktop()->application);
+    ASSERT_TRUE(knt_test::qt_desktop().application);
     struct Case {
         plat::MsgBoxButtons buttons;
         int default_button;
@@ -42,7 +42,7 @@ TEST(MessageBox, ButtonsDefaultAndAnswersFollowThePlatformBox) {
 
 // Standard buttons speak the language of the locale folder the program's texts came from.
 TEST(QtTranslations, StandardButtonsFollowTheLocaleFolder) {
-    ASSERT_TRUE(forms_test::desktop()->application);
+    ASSERT_TRUE(knt_test::qt_desktop().application);
     auto cancel_text = [] {
         QDialogButtonBox buttons(QDialogButtonBox::Cancel);
         return buttons.button(QDialogButtonBox::Cancel)->text();

@@ -10,15 +10,16 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <memory>
 #include <vector>
 
-#include "forms_desktop.h"
 #include "knt/forms.h"
 #include "knt/menu_text.h"
 #include "knt_test/isolated_env.h"
+#include "knt_test/qt_desktop.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ class ShippedForms : public ::testing::TestWithParam<const char*> {
     knt::ResourceLibrary resources =
         knt::ResourceLibrary::load(knt_test::suite_dir() + "/" + GetParam() + "/motiond.so");
     void SetUp() override {
-        ASSERT_TRUE(forms_test::desktop()->application);
+        ASSERT_TRUE(knt_test::qt_desktop().application);
         ASSERT_TRUE(resources);
     }
     // Every text a form or menu shows came from the library: none is left empty by a "#n"
@@ -81,6 +82,20 @@ TEST_P(ShippedForms, EveryFormLoadsWithTheControlsTheLayerUses) {
         for (int n : expected.switches) EXPECT_TRUE(knt::control<QCheckBox>(form.get(), n)) << n;
         for (int n : expected.labels) EXPECT_TRUE(knt::control<QLabel>(form.get(), n)) << n;
         expect_texts(form.get());
+    }
+    // The pages of the third panel take their titles from the sheet.
+    std::unique_ptr<QWidget> buttons(knt::load_form(resources, 109));
+    for (int n = 1057; n <= 1080; ++n) EXPECT_TRUE(knt::control<QComboBox>(buttons.get(), n)) << n;
+    std::unique_ptr<QWidget> sequences(knt::load_form(resources, 110));
+    for (int n : {1142, 1143, 1144})
+        EXPECT_TRUE(knt::control<QPushButton>(sequences.get(), n)) << n;
+    EXPECT_TRUE(knt::control<QListWidget>(sequences.get(), 1146));
+    EXPECT_TRUE(knt::control<QPlainTextEdit>(sequences.get(), 1145));
+    for (QWidget* page : {buttons.get(), sequences.get()}) {
+        for (auto* label : page->findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().isEmpty()) << label->objectName().toStdString();
+        for (auto* button : page->findChildren<QAbstractButton*>())
+            EXPECT_FALSE(button->text().isEmpty()) << button->objectName().toStdString();
     }
     std::unique_ptr<QWidget> keys(knt::load_form(resources, 136));
     EXPECT_TRUE(knt::control<QLineEdit>(keys.get(), 1151));
@@ -146,7 +161,7 @@ class ShippedConfigForms : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(ShippedConfigForms, DialogsLoadWithTheirControlsAndTexts) {
-    ASSERT_TRUE(forms_test::desktop()->application);
+    ASSERT_TRUE(knt_test::qt_desktop().application);
     ASSERT_TRUE(resources);
     struct Case {
         int form;

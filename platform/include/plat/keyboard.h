@@ -22,6 +22,8 @@ struct KeyInfo {
 // (16, 17, 18) stand for the left keys.
 std::optional<KeyInfo> key_by_vk(std::uint32_t vk);
 std::optional<KeyInfo> key_by_scan(std::uint32_t scan, bool extended);
+// By the Linux input code, as a key event from X carries it (its keycode less 8).
+std::optional<KeyInfo> key_by_evdev(std::uint32_t evdev);
 
 // Key data as keyboard messages carry it: scan code in bits 16-23, extended flag in bit 24.
 inline constexpr std::uint32_t key_data(std::uint32_t scan, bool extended) {

@@ -1,4 +1,4 @@
-// Plays the window manager's part for tests that switch the window in front.
+// Plays the window manager's part for tests that switch the window in front or the focus.
 #pragma once
 
 struct _XDisplay;  // Xlib's Display; its header's macros stay out of the tests' way
@@ -9,5 +9,9 @@ namespace knt_test {
 // only once the change has been sent to every other client of the display (the driver among
 // them), so that what the test does next cannot overtake it.
 void announce_active_window(_XDisplay* display, unsigned long window);
+
+// Gives the X input focus to `window` on the tests' display, as a click does where no window
+// manager runs; false when the display cannot be opened.
+bool give_input_focus(unsigned long window);
 
 }  // namespace knt_test
