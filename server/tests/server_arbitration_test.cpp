@@ -136,4 +136,17 @@ TEST_F(Arbitration, ApplicationWhoseWindowIsDestroyedIsClosedWithoutAnEvent) {
     EXPECT_EQ(server.record_count("trans10.so UdTransCloseHdl b"), 0u);
 }
 
+// A killed application leaves its window's file behind; its connection's hang-up wakes the
+// driver, which releases it without waiting for an event.
+TEST_F(Arbitration, ApplicationWhoseProcessDiesIsClosedWithoutAnEvent) {
+    TestApp a("a"), b("b");
+    ASSERT_NO_FATAL_FAILURE(open(a, 1));
+    ASSERT_NO_FATAL_FAILURE(open(b, 1));
+    b.kill();
+    ASSERT_TRUE(server.wait_for_log("UdCtl: Closed application b on protocol 0."));
+    EXPECT_TRUE(server.wait_for_record("trans10.so UdTransCloseHdl b"));
+    EXPECT_EQ(server.record_count("trans10.so UdTransCloseHdl a"), 0u);
+    EXPECT_EQ(server.command(10, "grab " + b.window() + " 1"), UD_BAD_HANDLE);
+}
+
 }  // namespace
