@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QRect>
 #include <QSize>
+#include <QSlider>
 #include <QTabWidget>
 #include <QXmlStreamReader>
 #include <functional>
@@ -78,6 +79,7 @@ const std::map<QString, Factory>& factories() {
         {"QPlainTextEdit", make<QPlainTextEdit>()},
         {"QListWidget", make<QListWidget>()},
         {"QGroupBox", make<QGroupBox>()},
+        {"QSlider", make<QSlider>()},
         {"QTabWidget", make<QTabWidget>()},
         {"QDialogButtonBox", make<QDialogButtonBox>()},
     };

@@ -87,7 +87,8 @@ TEST(FormBuilder, BuildsEveryShippedFormAsTheDesignerLoaderDoes) {
     };
     const std::string suite = knt_test::suite_dir();
     const Library libraries[] = {
-        {suite + "/en_us/motiond.so", {101, 102, 103, 104, 120, 121, 125, 136}},
+        {suite + "/en_us/motiond.so",
+         {101, 102, 103, 104, 105, 106, 107, 108, 111, 120, 121, 125, 136}},
         {suite + "/en_us/evtprobe.so", {102, 104}},
         {suite + "/en_us/config.so", {117, 119}},
         {KNT_FORMS_TEST_LIBRARY, {1}},

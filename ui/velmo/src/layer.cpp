@@ -65,6 +65,7 @@ std::int32_t velmo_init(const UdCtlTable* services, const char* const* commandLi
     s.device = info;
     s.section = section_for_device(info.deviceType);
     s.handedness = info.orientation == 0 ? 0 : 1;
+    s.rateGiven = false;  // an earlier run's rate is not this one's
     if (commandLine && *commandLine) {
         // The server's buffer is read-only to its layers: the options are read from an
         // upper-cased copy.

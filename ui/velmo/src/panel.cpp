@@ -21,14 +21,16 @@ struct PanelControls {
     int buttons[12];
     int keepOnTop, shiftLock;
     int toFirst, toSecond, toThird, status;  // 0 where the panel has none
+    int firstLabel;                          // twelve labels of the assignments, or 0
 };
 
-constexpr PanelControls kControls[kBuiltPanels] = {
+constexpr PanelControls kControls[kPanelCount] = {
     {{1033, 1034, 1035, 1036, 1037, 1038, 1039, 1040, 1041, 1042, 1043, 1044},
      1045,
      1046,
      0,
      1047,
+     0,
      0,
      0},
     {{1024, 1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032, 1018, 1017, 1016},
@@ -37,7 +39,16 @@ constexpr PanelControls kControls[kBuiltPanels] = {
      1020,
      0,
      1019,
-     1023},
+     1023,
+     0},
+    {{1081, 1082, 1083, 1084, 1085, 1086, 1087, 1088, 1089, 1111, 1112, 1113},
+     1053,
+     1093,
+     0,
+     1052,
+     0,
+     0,
+     1099},
 };
 
 }  // namespace
@@ -74,6 +85,8 @@ Panel::Panel(VelmoApp& app, int index, QWidget* form) : app_(app), index_(index)
                     [this, target = target] { app_.select_panel(target); });
     }
     if (c.status) status_ = knt::control<QLabel>(form_, c.status);
+    if (c.firstLabel)
+        for (int p = 0; p < 12; ++p) labels_[p] = knt::control<QLabel>(form_, c.firstLabel + p);
     place();
     refresh();
 }
@@ -88,14 +101,19 @@ Panel::~Panel() {
 void Panel::place() {
     std::int32_t x = 0, y = 0;
     if (UdInitGetWndCoordinate(index_ + 1, &x, &y) != 0) return;
+    place_at(QPoint(x, y));
+}
+
+void Panel::place_at(QPoint at) {
+    const int x = at.x(), y = at.y();
     form_->adjustSize();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 640, 480);
     const QSize size = form_->frameGeometry().size();
-    const PanelPlace at =
+    const PanelPlace inside =
         pull_inside(x, y, size.width(), size.height(), desktop.x() + desktop.width(),
                     desktop.y() + desktop.height());
-    form_->move(at.x, at.y);
+    form_->move(inside.x, inside.y);
 }
 
 void Panel::set_pressed(int position, bool pressed) {
@@ -113,6 +131,8 @@ void Panel::refresh() {
         buttons_[p]->setToolTip(app_.button_tooltip(p));
         buttons_[p]->update();
     }
+    for (int p = 0; p < 12; ++p)
+        if (labels_[p]) labels_[p]->setText(QString::fromStdString(app_.assignment_label(p)));
     if (keep_) keep_->setChecked(app_.keepOnTop());
     if (shift_) shift_->setChecked(app_.shift() == 2);
 }

@@ -198,9 +198,9 @@ bool ProfileStore::read_file(const std::string& file) {
     path = file;
     appName = current.applicationName;
     fileName = base_name(file);
-    if (!exeName.empty() && host_.store_choice) host_.store_choice(exeName, fileName, userName);
     open_masks(current);
     open_masks(pristine);
+    if (host_.profile_read) host_.profile_read();
     return true;
 }
 
@@ -250,6 +250,7 @@ SaveResult ProfileStore::write_and_reread(const std::string& file) {
         logf_path("Velmo->Save: ERROR Re-reading Config File ", file);
         return SaveResult::failed;
     }
+    remember_choice(fileName);
     build_lists();
     logf_path("Velmo->Save: Wrote Config File ", file);
     return SaveResult::saved;
@@ -317,6 +318,44 @@ std::vector<const ProfileEntry*> ProfileStore::offered() const {
         for (const ProfileEntry& e : *group)
             if (e.executable == exeName || e.executable == "*.*") list.push_back(&e);
     return list;
+}
+
+// Only a choice the user made is stored: a profile read because nothing was chosen is not, so
+// that a profile added later for the executable is still found for it.
+void ProfileStore::remember_choice(const std::string& file) {
+    if (!exeName.empty() && host_.store_choice) host_.store_choice(exeName, file, userName);
+}
+
+bool ProfileStore::choose(std::string_view name) {
+    const ProfileEntry* entry = find_by_name(name);
+    if (!entry) return false;
+    const ProfileEntry copy = *entry;
+    if (!read_file(copy.path)) return false;
+    remember_choice(fileName);
+    return true;
+}
+
+RemoveResult ProfileStore::remove_user(std::size_t index) {
+    if (index >= users.size()) return RemoveResult::failed;
+    const std::string file = users[index].path;
+    std::error_code error;
+    if (!std::filesystem::remove(file, error) || error) {
+        logf_path("Velmo->Remove: ERROR removing ", file);
+        return RemoveResult::failed;
+    }
+    log("Velmo->Remove: Removed " + file + "\n");
+    const bool wasCurrent = file == path;
+    // A choice naming the removed file would be taken by the next profile saved under it.
+    std::string stored;
+    if (host_.stored_choice && host_.stored_choice(exeName, stored) && stored == base_name(file))
+        remember_choice("");
+    build_lists();
+    if (!wasCurrent) return RemoveResult::removed;
+    fileName = "any.scg";
+    const ProfileEntry* fallback = find_path(defaults, defaultDir + fileName);
+    if (!fallback && !defaults.empty()) fallback = &defaults.front();
+    if (fallback) make_current(*fallback);
+    return RemoveResult::removed_current;
 }
 
 const ProfileEntry* ProfileStore::find_by_name(std::string_view name) const {

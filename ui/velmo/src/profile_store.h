@@ -24,6 +24,8 @@ struct ProfileHost {
     std::function<bool(const std::string& exe, std::string& file)> stored_choice;
     std::function<void(const std::string& exe, const std::string& file, const std::string& user)>
         store_choice;
+    // A profile was read and became current (anything kept about the one before ends here).
+    std::function<void()> profile_read;
 };
 
 // The boxes the save dialog shows; numbers are texts of the resource library.
@@ -34,6 +36,8 @@ struct SaveAnswers {
 };
 
 enum class SaveResult { stay_open, saved, failed };
+
+enum class RemoveResult { removed, removed_current, failed };
 
 // A name used in a path (a user or locale name): letters, digits, '_', '-', '.', not empty, no
 // "..". Anything else never reaches a path.
@@ -85,10 +89,18 @@ class ProfileStore {
     std::vector<const ProfileEntry*> offered() const;
     const ProfileEntry* find_by_name(std::string_view name) const;
 
+    // The user chose the profile named so: it is read and becomes the executable's stored
+    // choice. False when there is no such profile or it cannot be read.
+    bool choose(std::string_view name);
+    // Deletes the file of user profile `index` and rebuilds the lists; when it was the current
+    // profile, any.scg (else the first default profile) is read in its place.
+    RemoveResult remove_user(std::size_t index);
+
   private:
     void list_folder(const std::string& dir, std::vector<ProfileEntry>& into, bool user);
     bool make_current(const ProfileEntry& entry);
     SaveResult write_and_reread(const std::string& file);
+    void remember_choice(const std::string& file);
     void log(std::string_view line) const;
     void logf_path(const char* head, const std::string& path) const;
 

@@ -15,6 +15,7 @@
 #include "knt/locale_resources.h"
 #include "knt/qt_translations.h"
 #include "knt/text_format.h"
+#include "large_panel.h"
 #include "panel.h"
 #include "plat/desktop.h"
 #include "plat/keyboard.h"
@@ -40,6 +41,7 @@ constexpr int kCancelButton = 2;
 constexpr int kTextCaption = 35;
 constexpr int kTextUnsaved = 42;
 constexpr int kTextSaveFailed = 45;
+constexpr int kTextRestore = 46;
 constexpr int kTextProfileCaption = 32;
 constexpr int kTextNoAssignment = 36;
 constexpr int kTextProfileTip = 58;
@@ -66,8 +68,9 @@ bool offscreen() {
     return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
-ProfileHost profile_host() {
+ProfileHost profile_host(std::function<void()> profileRead) {
     ProfileHost host;
+    host.profile_read = std::move(profileRead);
     host.log = [](std::string_view line) { layer_log(line); };
     host.stored_choice = [](const std::string& exe, std::string& file) {
         std::string name = exe;
@@ -86,7 +89,11 @@ ProfileHost profile_host() {
 
 }  // namespace
 
-VelmoApp::VelmoApp(LayerState& state) : store(profile_host()), state_(state), filter_(*this) {}
+// Reading a profile ends any axis isolation: its saved axes belong to the profile it began in.
+VelmoApp::VelmoApp(LayerState& state)
+    : store(profile_host([this] { filter_.mapper().end_isolation(); })),
+      state_(state),
+      filter_(*this) {}
 
 VelmoApp::~VelmoApp() {
     stop();
@@ -247,10 +254,8 @@ void VelmoApp::change_application(const std::string& exe) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     reset_status();
     const auto switch_to = [this, exe] {
-        if (!store.exeName.empty()) {
-            std::string name = store.exeName;
-            UdInitSetCurrentConfigEx(name.data(), store.fileName.c_str(), store.userName.c_str());
-        }
+        // Profiles added meanwhile (by hand, or saved by another program) are offered too.
+        store.build_lists();
         store.exeName = exe;
         store.fileName = store.choice_for_current();
         store.read_current();
@@ -274,13 +279,8 @@ bool VelmoApp::panels_exist() const {
                        [](const auto& p) { return p != nullptr; });
 }
 
-int VelmoApp::built_index(int index) const {
-    // The third panel is not built: its place is kept and the second panel stands for it.
-    return std::min(index, kBuiltPanels - 1);
-}
-
 bool VelmoApp::is_foreground() {
-    const Panel* panel = panels_[built_index(selected_)].get();
+    const Panel* panel = panels_[selected_].get();
     if (!panel || !panel->window()->isVisible()) return false;
     // Without a display (offscreen panels) no panel is ever in front of an application.
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
@@ -289,10 +289,13 @@ bool VelmoApp::is_foreground() {
 
 bool VelmoApp::create_panels() {
     const int hand = state_.handedness == 0 ? 0 : 1;
-    const int forms[kBuiltPanels] = {kFirstPanelForm[hand], kSecondPanelForm[hand]};
-    for (int i = 0; i < kBuiltPanels; ++i) {
-        if (QWidget* form = knt::load_form(resources_, forms[i]))
-            panels_[i] = std::make_unique<Panel>(*this, i, form);
+    const int forms[kPanelCount] = {kFirstPanelForm[hand], kSecondPanelForm[hand], kThirdPanelForm};
+    for (int i = 0; i < kPanelCount; ++i) {
+        QWidget* form = knt::load_form(resources_, forms[i]);
+        if (!form) continue;
+        // The third panel's pages are put in first, so that the panel finds its buttons there.
+        if (i == 2) large_ = std::make_unique<LargePanel>(*this, form, hand);
+        panels_[i] = std::make_unique<Panel>(*this, i, form);
     }
     for (auto& panel : panels_)
         if (panel) panel->apply_keep_on_top(keepOnTop_);
@@ -300,15 +303,23 @@ bool VelmoApp::create_panels() {
 }
 
 void VelmoApp::destroy_panels() {
+    large_.reset();  // its pages live in the third panel's window
     for (auto& panel : panels_) panel.reset();
 }
 
 void VelmoApp::bring_to_front(int index) {
-    Panel* panel = panels_[built_index(index)].get();
+    Panel* panel = panels_[index].get();
     if (!panel) return;
-    for (auto& other : panels_)
-        if (other && other.get() != panel) other->window()->hide();
     QWidget* w = panel->window();
+    for (auto& other : panels_) {
+        if (!other || other.get() == panel) continue;
+        QWidget* shown = other->window();
+        // The panels are one window that changes size: the next one opens where this one was.
+        if (shown->isVisible()) panel->place_at(shown->pos());
+        shown->hide();
+    }
+    // A panel minimised from its title bar comes back too.
+    w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     w->show();
     w->raise();
     w->activateWindow();
@@ -330,7 +341,9 @@ void VelmoApp::bring_selected_to_front() {
 }
 
 void VelmoApp::select_panel(int index) {
-    selected_ = std::clamp(index, 0, kPanelCount - 1);
+    index = std::clamp(index, 0, kPanelCount - 1);
+    if (index == 2 && selected_ == 1 && large_) large_->show_page(0);
+    selected_ = index;
     reset_status();
     show_panels();
 }
@@ -393,6 +406,8 @@ void VelmoApp::tray_command(int command) {
             if (!about_) about_.reset(knt::load_form(resources_, kAboutForm));
             if (about_) {
                 about_->setObjectName(QStringLiteral("velmo_about"));
+                // Above the panels, which stay on top by default.
+                about_->setWindowFlag(Qt::WindowStaysOnTopHint);
                 about_->showNormal();
                 about_->raise();
                 about_->activateWindow();
@@ -442,6 +457,10 @@ std::string VelmoApp::resource_text(int number) const {
 
 void VelmoApp::reset_status() {
     show_status(resource_text(kTextProfileCaption) + store.appName);
+}
+
+std::string VelmoApp::assignment_label(int position) {
+    return button_label(position + (filter_.mapper().shift != 0 ? kMappedButtons : 0));
 }
 
 std::string VelmoApp::button_label(int map) const {
@@ -550,17 +569,36 @@ void VelmoApp::refresh_panels() {
     refresh_button_labels();
     reset_status();
     update_tooltip();
+    if (large_) large_->refresh();
 }
 
-// The overall sensitivity slider belongs to the third panel, which is not built yet: the
-// step itself is already in the profile.
-void VelmoApp::sensitivity_moved(int) {}
+// The step is already in the profile: the sliders follow it.
+void VelmoApp::sensitivity_moved(int) {
+    if (large_) large_->refresh();
+}
+
+void VelmoApp::set_rate(int rate) {
+    state_.rate = rate;
+    std::int32_t flags = rate;
+    if (state_.services.UdCtlSetFlags) state_.services.UdCtlSetFlags(&flags);
+}
+
+void VelmoApp::restore_defaults() {
+    ask_yes_no(kTextRestore, kTextCaption, [this](bool yes) {
+        if (!yes) return;
+        filter_.mapper().end_isolation();
+        TlRestoreDefaults(store.current, state_.section);
+        refresh_panels();
+    });
+}
 
 void VelmoApp::set_orientation(int handedness) {
     log("Velmo->SetOrientation: About to create windows.\n");
     state_.handedness = handedness;
+    const int page = large_ ? large_->page() : 0;  // the sheet's page outlives its window
     destroy_panels();
     create_panels();
+    if (large_) large_->show_page(page);
     refresh_button_pictures();
     refresh_panels();
     if (shown_) bring_to_front(selected_);
@@ -607,6 +645,7 @@ QDialog* VelmoApp::open_save_dialog(std::function<void(int result)> then) {
     }
     form.release();
     dialog->setObjectName(QStringLiteral("velmo_save"));
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint);  // above the panels
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     name->setText(QString::fromStdString(store.appName));
     auto result = std::make_shared<int>(1);  // cancelled unless OK ends it

@@ -19,11 +19,11 @@
 
 namespace velmo {
 
+class LargePanel;
 class Panel;
 class Tray;
 
-inline constexpr int kPanelCount = 3;   // first, second, third
-inline constexpr int kBuiltPanels = 2;  // the third panel is not built yet
+inline constexpr int kPanelCount = 3;  // first, second, third
 inline constexpr int kTrayShow = 32773;
 inline constexpr int kTrayHide = 32775;
 inline constexpr int kTrayHelp = 32774;
@@ -60,10 +60,20 @@ class VelmoApp : public QObject, public TlEffects {
     void show_page(const std::string& path);
     void reset_status();
     QString button_tooltip(int position);
+    std::string assignment_label(int position);  // in the bank in force
     std::string resource_text(int number) const;
     const QIcon& icon() const { return icon_; }
     const knt::ResourceLibrary& resources() const { return resources_; }
     int numButtons() const { return state_.device.numButtons; }
+    int section() const { return state_.section; }
+    bool rate_given() const { return state_.rateGiven; }
+    int rate() const { return state_.rate; }
+    void set_rate(int rate);  // the event rate the server is asked for
+    void restore_defaults();  // after a question
+    // Shows a box of this layer without blocking; `then` gets the answer.
+    void show_box(const plat::MsgBox& box, std::function<void(plat::MsgBoxAnswer)> then);
+    // The question about unsaved changes (Yes/No, or Yes/No/Cancel).
+    void ask_unsaved(bool cancel, std::function<void(plat::MsgBoxAnswer)> then);
     bool keepOnTop() const { return keepOnTop_; }
     int shift() { return filter_.mapper().shift; }
     int selected() const { return selected_; }
@@ -98,12 +108,8 @@ class VelmoApp : public QObject, public TlEffects {
     bool create_panels();
     void destroy_panels();
     void bring_to_front(int index);
-    int built_index(int index) const;  // the window standing for a panel index
     void update_tooltip();
     std::string button_label(int map) const;
-    // Shows a box of this layer without blocking; `then` gets the answer.
-    void show_box(const plat::MsgBox& box, std::function<void(plat::MsgBoxAnswer)> then);
-    void ask_unsaved(bool cancel, std::function<void(plat::MsgBoxAnswer)> then);
     QDialog* open_save_dialog(std::function<void(int result)> then);
 
     LayerState& state_;
@@ -112,7 +118,8 @@ class VelmoApp : public QObject, public TlEffects {
     TlEventFilter filter_;
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<QWidget> about_;
-    std::unique_ptr<Panel> panels_[kBuiltPanels];
+    std::unique_ptr<Panel> panels_[kPanelCount];
+    std::unique_ptr<LargePanel> large_;  // the third panel's pages, inside panels_[2]
     bool pressed_[kMappedButtons] = {};
     int selected_ = 1;
     bool shown_ = false;

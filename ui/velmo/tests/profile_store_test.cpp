@@ -179,8 +179,59 @@ TEST_F(Store, AStoredChoiceWinsAndIsOnlyEverMatchedAgainstListedFiles) {
     store.fileName = store.choice_for_current();
     ASSERT_EQ(store.read_current(), 0);
     EXPECT_EQ(store.appName, "Any");
-    EXPECT_EQ(choices["MYPROG"], "any.scg");  // the choice is remembered per executable
+    // Falling back is not a choice: nothing is stored over what the user chose.
+    EXPECT_EQ(choices["MYPROG"], "../../secret.scg");
+}
+
+TEST_F(Store, OnlyAChoiceIsRememberedSoAProfileAddedLaterIsFound) {
+    put_default("any.scg", "Any", "*.*");
+    put_default("v.scg", "Viewer", "SOLIDVIEW");
+    ASSERT_TRUE(store.build_lists());
+    store.exeName = "MYPROG";
+    store.fileName = store.choice_for_current();
+    ASSERT_EQ(store.read_current(), 0);
+    EXPECT_TRUE(choices.empty());
+    put_user("user00.scg", "Mine", "MYPROG");  // added while the driver runs
+    ASSERT_TRUE(store.build_lists());
+    EXPECT_EQ(store.choice_for_current(), "user00.scg");
+
+    EXPECT_FALSE(store.choose("Nope"));
+    ASSERT_TRUE(store.choose("Viewer"));
+    EXPECT_EQ(store.appName, "Viewer");
+    EXPECT_EQ(choices["MYPROG"], "v.scg");
     EXPECT_EQ(storedUser, "alice");
+}
+
+TEST_F(Store, EveryReadProfileIsAnnouncedAndAFailedOneIsNot) {
+    int reads = 0;
+    velmo::ProfileHost h = host();
+    h.profile_read = [&reads] { ++reads; };
+    velmo::ProfileStore counted(h);
+    counted.set_folders(root() + "/en_us/profiles/", root() + "/user/", "alice");
+    const std::string good = put_default("any.scg", "Any", "*.*");
+    ASSERT_TRUE(counted.read_file(good));
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(counted.read_file(root() + "/missing.scg"));
+    EXPECT_EQ(reads, 1);
+}
+
+TEST_F(Store, RemovingAUserProfileFallsBackToAnyOnlyWhenItWasCurrent) {
+    put_default("any.scg", "Any", "*.*");
+    const std::string kept = put_user("user00.scg", "Kept", "MYPROG");
+    const std::string gone = put_user("user01.scg", "Gone", "MYPROG");
+    ASSERT_TRUE(store.build_lists());
+    store.exeName = "MYPROG";
+    ASSERT_TRUE(store.choose("Gone"));
+    EXPECT_EQ(store.remove_user(5), velmo::RemoveResult::failed);
+    EXPECT_EQ(store.remove_user(0), velmo::RemoveResult::removed);  // "Kept", not current
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_EQ(store.appName, "Gone");
+    ASSERT_EQ(store.users.size(), 1u);
+    EXPECT_EQ(store.remove_user(0), velmo::RemoveResult::removed_current);
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_EQ(store.appName, "Any");
+    EXPECT_TRUE(store.users.empty());
+    EXPECT_EQ(choices["MYPROG"], "");  // the next file saved as user01.scg is not its choice
 }
 
 TEST_F(Store, WithoutAnyScgTheFirstDefaultThenTheFirstUserProfileIsRead) {

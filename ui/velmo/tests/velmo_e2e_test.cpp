@@ -144,11 +144,13 @@ TEST_F(VelmoEndToEnd, TheApplicationsProfileShapesMotionAndMapsButtons) {
     EXPECT_NE(server.log().find("Velmo->TermDLL: TermDLL Complete"), std::string::npos);
 }
 
-TEST_F(VelmoEndToEnd, TheChoiceOfProfileIsKeptPerExecutable) {
+// The executable's profile was found by its EXECUTABLES, not chosen: storing it would hide a
+// profile the user adds for the program later. (A choice in the panel is stored: the window
+// tests show it.)
+TEST_F(VelmoEndToEnd, AProfileFoundForTheExecutableIsNotStoredAsItsChoice) {
     stop();
     const std::string settings = knt_test::read_file(env.user_settings());
-    EXPECT_NE(settings.find("VELMO_E2E_TEST"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("shaped.scg"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("shaped.scg"), std::string::npos) << settings;
 }
 
 }  // namespace

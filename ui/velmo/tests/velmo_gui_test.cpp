@@ -11,83 +11,18 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QTabWidget>
 #include <QWidget>
 #include <cstdio>
 
-#include "knt/forms.h"
-#include "knt_test/isolated_env.h"
+#include "gui_fixture.h"
 #include "knt_test/scoped_env.h"
 #include "knt_test/xvfb.h"
-#include "layer_host.h"
 #include "regstore.h"
 
 namespace {
 
-using velmo_test::Host;
-using velmo_test::Layer;
-
-QWidget* top_level(const QString& name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name) return w;
-    return nullptr;
-}
-
-QWidget* panel(int index) {
-    return top_level(QStringLiteral("velmo_panel_%1").arg(index));
-}
-
-template <typename Control>
-Control* control(int panelIndex, int number) {
-    return knt::control<Control>(panel(panelIndex), number);
-}
-
-bool serve_until(const std::function<bool()>& condition) {
-    return knt_test::wait_until([&] {
-        QCoreApplication::processEvents();
-        return condition();
-    });
-}
-
-QAction* tray_action(int submenu, int command) {
-    QWidget* tray = top_level("velmo_tray");
-    if (!tray) return nullptr;
-    auto* menu = tray->findChild<QMenu*>(QStringLiteral("velmo_tray_menu_%1").arg(submenu));
-    if (!menu) return nullptr;
-    for (QAction* action : menu->actions())
-        if (action->data().toInt() == command) return action;
-    return nullptr;
-}
-
-KntEvent buttons(std::uint32_t current) {
-    KntEvent e{};
-    e.type = MX_BUTTON_EVENT;
-    e.buttonCurrent = current;
-    return e;
-}
-
-class Gui : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        Host::get().clear();
-        Host::get().device = UdDeviceInfo{};
-        Host::get().device.deviceType = 13;
-        Host::get().device.numButtons = 12;
-        Host::get().device.orientation = 1;
-    }
-    void start(const char* commandLine = "") {
-        line_ = commandLine;
-        const char* text = line_.c_str();
-        std::int32_t reserved = 0;
-        ASSERT_EQ(Layer::get().init(Host::get().table(), nullptr, &text, &reserved), UD_OK)
-            << ::testing::PrintToString(Host::get().log);
-        ASSERT_NE(panel(0), nullptr);
-        ASSERT_NE(panel(1), nullptr);
-    }
-    void TearDown() override { Layer::get().term(); }
-
-    knt_test::IsolatedEnv env;
-    std::string line_;
-};
+using namespace velmo_test;
 
 TEST_F(Gui, TrayMenuShowsHidesAndStops) {
     ASSERT_NO_FATAL_FAILURE(start());
@@ -203,16 +138,29 @@ TEST_F(Gui, KeepOnTopAndShiftLockActOnEveryPanel) {
     EXPECT_EQ(control<QAbstractButton>(1, 1024)->toolTip(), plain);
 }
 
-TEST_F(Gui, PanelsSwitchAndTheThirdKeepsTheSecond) {
+TEST_F(Gui, PanelsSwitchWhereTheLastOneWasAndComeBackFromTheirTitleBar) {
     ASSERT_NO_FATAL_FAILURE(start());
     Layer::get().setMode(-1);
     EXPECT_TRUE(serve_until([] { return panel(1)->isVisible(); }));
+    panel(1)->move(60, 50);
     control<QAbstractButton>(1, 1020)->click();  // to the first panel
     EXPECT_TRUE(serve_until([] { return panel(0)->isVisible() && !panel(1)->isVisible(); }));
+    EXPECT_EQ(panel(0)->pos(), QPoint(60, 50));
     control<QAbstractButton>(0, 1047)->click();  // to the second
     EXPECT_TRUE(serve_until([] { return panel(1)->isVisible() && !panel(0)->isVisible(); }));
-    control<QAbstractButton>(1, 1019)->click();  // the third is not built: the second stays
-    EXPECT_TRUE(serve_until([] { return panel(1)->isVisible(); }));
+    auto* sheet = panel(2)->findChild<QTabWidget*>("LargeTab");
+    ASSERT_NE(sheet, nullptr);
+    sheet->setCurrentIndex(4);
+    control<QAbstractButton>(1, 1019)->click();  // to the third, on its general page
+    EXPECT_TRUE(serve_until([] { return panel(2)->isVisible() && !panel(1)->isVisible(); }));
+    EXPECT_EQ(sheet->currentIndex(), 0);
+    EXPECT_EQ(panel(2)->pos(), QPoint(60, 50));
+    control<QAbstractButton>(2, 1052)->click();  // back to the second
+    EXPECT_TRUE(serve_until([] { return panel(1)->isVisible() && !panel(2)->isVisible(); }));
+
+    panel(1)->showMinimized();
+    tray_action(0, 32773)->trigger();  // Show brings a minimised panel back
+    EXPECT_TRUE(serve_until([] { return !panel(1)->isMinimized(); }));
     Layer::get().setMode(0);
     EXPECT_TRUE(serve_until([] { return !panel(0)->isVisible() && !panel(1)->isVisible(); }));
     EXPECT_EQ(Layer::get().setMode(1), UD_UNSUPPORTED);
