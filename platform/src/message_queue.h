@@ -81,11 +81,12 @@ class ThreadQueue {
 
     // Watches the folder for removed windows from now on (see peers_lost).
     bool watch_folder(const RegistryDir& dir);
-    // Connects to the endpoint of the window's owner, so that its end is seen as a hang-up.
-    bool watch_owner(const RegistryDir& dir, Window window) { return outgoing(dir, window) >= 0; }
+    // Watches the process that owns the window for its end (see peers_lost).
+    bool watch_owner(const RegistryDir& dir, Window window);
 
     // How many times a connection of this thread to another endpoint hung up, a window
-    // reached through one was reported gone, or (once watched) a window file left the folder.
+    // reached through one was reported gone, a watched owner ended, or (once watched) a window
+    // file left the folder.
     std::uint64_t peers_lost() const { return peers_lost_; }
 
   private:
@@ -144,6 +145,7 @@ class ThreadQueue {
     std::optional<Clock::time_point> resume_listening_;  // the listener is paused until then
     std::unique_ptr<Endpoint> endpoint_;
     std::unique_ptr<WindowFolderWatch> folder_;
+    std::unordered_map<std::uint32_t, UniqueFd> owners_;  // process id -> its pidfd
     std::unordered_map<std::uint64_t, Connection> incoming_;
     std::uint64_t next_connection_ = 16;
     std::unordered_map<std::string, Outgoing> outgoing_;           // socket path -> connection

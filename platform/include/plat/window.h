@@ -57,9 +57,9 @@ bool wait_window_owner_gone(Window window, int timeout_ms);
 // the folder cannot be watched.
 bool watch_window_folder();
 
-// Connects the calling thread to the process that owns the window, so that the end of that
-// process counts in lost_window_count() and wakes the thread's message wait. True for a window
-// of this process; false (last_error set) when the window is gone or cannot be reached.
+// Watches the process that owns the window from the calling thread: the end of that process
+// counts in lost_window_count() and wakes the thread's message wait. True for a window of this
+// process; false (last_error set) when the window is gone or its process cannot be watched.
 bool watch_window_owner(Window window);
 
 // The window's title and class; nullopt when it is not a live window.
