@@ -121,7 +121,7 @@ constexpr KntTextEntry kTexts[] = {
     {105, "Allgemein"},
     {106, "Filter"},
     {107, "Tasten"},
-    {108, "Tastenfolgen"},
+    {108, "Tasten&folgen"},
     {109, "Profile entfernen"},
     {110,
      "Die Tasten des Geräts und was sie in diesem Profil tun. Ein Klick sendet die Taste an die "
@@ -139,6 +139,7 @@ constexpr KntTextEntry kTexts[] = {
     {121, "&Ereignisse pro Sekunde:"},
     {122, "&Ihre eigenen Profile:"},
     {123, "&Entfernen"},
+    {124, "Kinetra - das Gerät ist nicht verbunden"},
     // The third panel's buttons and key-sequences pages.
     {150, "Taste"},
     {151, "Allein gedrückt"},

@@ -114,7 +114,7 @@ constexpr KntTextEntry kTexts[] = {
     {105, "General"},
     {106, "Filters"},
     {107, "Buttons"},
-    {108, "Key sequences"},
+    {108, "&Key sequences"},
     {109, "Remove profiles"},
     {110,
      "The device's buttons and what they do in this profile. Click one to send it to the "
@@ -132,6 +132,7 @@ constexpr KntTextEntry kTexts[] = {
     {121, "&Events per second:"},
     {122, "&Your own profiles:"},
     {123, "&Remove"},
+    {124, "Kinetra - the device is not connected"},
     // The third panel's buttons and key-sequences pages.
     {150, "Button"},
     {151, "Pressed alone"},
@@ -139,7 +140,7 @@ constexpr KntTextEntry kTexts[] = {
     {153, "&Your key sequences:"},
     {154, "&New..."},
     {155, "&Edit..."},
-    {156, "&Delete"},
+    {156, "Delete"},
     {157, "Keys of the selected sequence:"},
 };
 }  // namespace

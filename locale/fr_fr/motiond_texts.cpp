@@ -122,7 +122,7 @@ constexpr KntTextEntry kTexts[] = {
     {105, "Général"},
     {106, "Filtres"},
     {107, "Boutons"},
-    {108, "Séquences de touches"},
+    {108, "Séquences de &touches"},
     {109, "Supprimer des profils"},
     {110,
      "Les boutons de l'appareil et leur rôle dans ce profil. Un clic envoie le bouton à "
@@ -140,13 +140,14 @@ constexpr KntTextEntry kTexts[] = {
     {121, "É&vénements par seconde :"},
     {122, "&Vos propres profils :"},
     {123, "&Supprimer"},
+    {124, "Kinetra - l'appareil n'est pas connecté"},
     // The third panel's buttons and key-sequences pages.
     {150, "Bouton"},
     {151, "Appuyé seul"},
     {152, "Après Maj"},
     {153, "&Vos séquences de touches :"},
     {154, "&Nouvelle..."},
-    {155, "&Modifier..."},
+    {155, "M&odifier..."},
     {156, "&Supprimer"},
     {157, "Touches de la séquence choisie :"},
 };

@@ -14,7 +14,7 @@ constexpr int kTextNoAssignment = 36;
 
 }  // namespace
 
-ButtonsPage::ButtonsPage(PageHost& host, QWidget* page) : QObject(page), host_(host) {
+ButtonsPage::ButtonsPage(PageHost& host, QWidget* page) : host_(host) {
     for (int map = 0; map < 2 * kMappedButtons; ++map) {
         QComboBox* combo = knt::control<QComboBox>(page, kFirstCombo + map);
         combos_[map] = combo;

@@ -15,6 +15,7 @@ namespace velmo {
 
 class ButtonsPage : public QObject {
   public:
+    // Lives no longer than `page`, the page's form.
     ButtonsPage(PageHost& host, QWidget* page);
 
     void refresh();  // the items and choices from the profile

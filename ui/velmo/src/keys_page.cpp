@@ -32,7 +32,7 @@ bool is_user(const TlButtonCharEntry& e) {
 
 }  // namespace
 
-KeysPage::KeysPage(PageHost& host, QWidget* page) : QObject(page), host_(host), page_(page) {
+KeysPage::KeysPage(PageHost& host, QWidget* page) : host_(host), page_(page) {
     list_ = knt::control<QListWidget>(page, kList);
     text_ = knt::control<QPlainTextEdit>(page, kSequenceText);
     edit_ = knt::control<QAbstractButton>(page, kEditButton);

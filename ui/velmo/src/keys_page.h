@@ -21,6 +21,7 @@ inline constexpr std::size_t kMaxUserSequences = 100;
 
 class KeysPage : public QObject {
   public:
+    // Lives no longer than `page`, the page's form.
     KeysPage(PageHost& host, QWidget* page);
     ~KeysPage() override;  // closes its dialog: its answer would have nowhere to go
 

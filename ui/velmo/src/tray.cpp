@@ -59,6 +59,11 @@ void Tray::set_tooltip(const QString& text) {
     if (icon_) icon_->setToolTip(text.left(kMaxTooltip));
 }
 
+void Tray::set_present(bool present) {
+    if (icon_)
+        icon_->setIcon(present ? app_.icon() : QIcon(app_.icon().pixmap(64, QIcon::Disabled)));
+}
+
 QMenu* Tray::menu(bool panelsShown) const {
     return menus_[panelsShown ? 1 : 0];
 }

@@ -20,6 +20,7 @@ class Tray : public QObject {
 
     bool ok() const { return window_ != nullptr; }
     void set_tooltip(const QString& text);
+    void set_present(bool present);       // the icon greyed while the device is not there
     QMenu* menu(bool panelsShown) const;  // popup 1 while the panels are shown, else 0
     QWidget* window() const { return window_; }
 

@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
+#include "device_watch.h"
 #include "knt/forms.h"
 #include "knt/locale_resources.h"
 #include "knt/qt_translations.h"
@@ -45,6 +47,7 @@ constexpr int kTextRestore = 46;
 constexpr int kTextProfileCaption = 32;
 constexpr int kTextNoAssignment = 36;
 constexpr int kTextProfileTip = 58;
+constexpr int kTextDeviceGone = 124;
 constexpr int kTextShiftOnce = 29;
 constexpr int kTextShiftLocked = 33;
 constexpr int kTextFrameOpen = 30;
@@ -118,6 +121,14 @@ std::int32_t VelmoApp::start() {
         log("Velmo->InitDLL: Unable to create system tray window.\n");
         return UD_ERROR;
     }
+    const std::string port(state_.device.portName,
+                           strnlen(state_.device.portName, sizeof state_.device.portName));
+    if (!port.empty())
+        deviceWatch_ = std::make_unique<DeviceWatch>(port, [this](bool present) {
+            log(present ? "Velmo->Device: The device's port is back.\n"
+                        : "Velmo->Device: The device's port is gone.\n");
+            update_tooltip();
+        });
     selected_ = 1;
     filter_.mapper().shift = 0;
     shown_ = false;
@@ -148,6 +159,7 @@ void VelmoApp::stop() {
     hide_panels();
     destroy_panels();
     about_.reset();
+    deviceWatch_.reset();
     tray_.reset();
     store.defaults.clear();
     store.users.clear();
@@ -489,7 +501,12 @@ QString VelmoApp::button_tooltip(int position) {
 
 void VelmoApp::update_tooltip() {
     const std::string tip = knt::format_text(resource_text(kTextProfileTip), {store.appName});
-    if (tray_) tray_->set_tooltip(QString::fromStdString(tip));
+    // The tray tells a device that went away; the panels keep showing the profile.
+    const bool present = !deviceWatch_ || deviceWatch_->present();
+    if (tray_) {
+        tray_->set_tooltip(QString::fromStdString(present ? tip : resource_text(kTextDeviceGone)));
+        tray_->set_present(present);
+    }
     for (auto& panel : panels_)
         if (panel) panel->set_status_tooltip(QString::fromStdString(tip));
 }

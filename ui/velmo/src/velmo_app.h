@@ -19,6 +19,7 @@
 
 namespace velmo {
 
+class DeviceWatch;
 class LargePanel;
 class Panel;
 class Tray;
@@ -117,6 +118,7 @@ class VelmoApp : public QObject, public TlEffects {
     QIcon icon_;
     TlEventFilter filter_;
     std::unique_ptr<Tray> tray_;
+    std::unique_ptr<DeviceWatch> deviceWatch_;
     std::unique_ptr<QWidget> about_;
     std::unique_ptr<Panel> panels_[kPanelCount];
     std::unique_ptr<LargePanel> large_;  // the third panel's pages, inside panels_[2]

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "knt/forms.h"
+#include "knt_test/qt_desktop.h"
 #include "pages_test_host.h"
 
 namespace {
@@ -17,6 +18,7 @@ using namespace velmo;
 class ButtonsPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        ASSERT_TRUE(knt_test::qt_desktop().application);
         ASSERT_TRUE(host.resources);
         form.reset(host.load_form(109));
         ASSERT_TRUE(form);

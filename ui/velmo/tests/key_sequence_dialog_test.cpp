@@ -19,6 +19,7 @@
 #include "buttons_page.h"
 #include "keys_page.h"
 #include "knt/forms.h"
+#include "knt_test/qt_desktop.h"
 #include "pages_test_host.h"
 #include "velmo/buttons.h"
 #include "velmo/keys.h"
@@ -35,6 +36,7 @@ constexpr std::uint32_t kVkShift = 16, kVkCtrl = 17, kVkAlt = 18, kVkC = 0x43, k
 class KeySequenceDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        ASSERT_TRUE(knt_test::qt_desktop().application);
         ASSERT_TRUE(host.resources);
         keysForm.reset(host.load_form(110));
         buttonsForm.reset(host.load_form(109));

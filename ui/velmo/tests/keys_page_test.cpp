@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "knt/forms.h"
+#include "knt_test/qt_desktop.h"
 #include "pages_test_host.h"
 #include "velmo/keys.h"
 
@@ -20,6 +21,7 @@ using namespace velmo;
 class KeysPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        ASSERT_TRUE(knt_test::qt_desktop().application);
         ASSERT_TRUE(host.resources);
         form.reset(host.load_form(110));
         ASSERT_TRUE(form);

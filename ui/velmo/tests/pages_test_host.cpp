@@ -6,7 +6,6 @@
 
 #include "knt/forms.h"
 #include "knt_test/isolated_env.h"
-#include "knt_test/xvfb.h"
 #include "plat/keyboard.h"
 #include "velmo/buttons.h"
 #include "velmo/keys.h"
@@ -78,10 +77,3 @@ void type_key(std::uint32_t vk, bool down) {
 }
 
 }  // namespace pages_test
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    knt_test::Xvfb xvfb;
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,6 +1,7 @@
-// The third panel's pages on their own: the layer's forms from the built English library, a
-// profile with a few entries of every list, and a host that records the boxes the pages show.
-// Boxes are answered by the test, later, as the layer's modeless boxes are.
+// The third panel's pages on their own, on the shared test display: the layer's forms from the
+// built English library, a profile with a few entries of every list, and a host that records
+// the boxes the pages show. Questions are answered by the test, later, as the layer's modeless
+// boxes are.
 #pragma once
 
 #include <QWidget>

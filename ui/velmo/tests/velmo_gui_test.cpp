@@ -11,9 +11,11 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QWidget>
 #include <cstdio>
+#include <filesystem>
 
 #include "gui_fixture.h"
 #include "knt_test/scoped_env.h"
@@ -38,6 +40,8 @@ TEST_F(Gui, TrayMenuShowsHidesAndStops) {
     tray_action(0, 32771)->trigger();  // About
     EXPECT_TRUE(serve_until(
         [] { return top_level("velmo_about") && top_level("velmo_about")->isVisible(); }));
+    // Above the panels, which are on top by default.
+    EXPECT_TRUE(top_level("velmo_about")->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     tray_action(0, 32771)->trigger();  // a second request brings the same window back
     int abouts = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) abouts += w->objectName() == "velmo_about";
@@ -158,12 +162,42 @@ TEST_F(Gui, PanelsSwitchWhereTheLastOneWasAndComeBackFromTheirTitleBar) {
     control<QAbstractButton>(2, 1052)->click();  // back to the second
     EXPECT_TRUE(serve_until([] { return panel(1)->isVisible() && !panel(2)->isVisible(); }));
 
-    panel(1)->showMinimized();
-    tray_action(0, 32773)->trigger();  // Show brings a minimised panel back
-    EXPECT_TRUE(serve_until([] { return !panel(1)->isMinimized(); }));
+    // The tray's click, double-click and Show bring back a panel minimised from its title bar.
+    auto* icon = top_level("velmo_tray")->findChild<QSystemTrayIcon*>("velmo_tray_icon");
+    ASSERT_NE(icon, nullptr);
+    const std::function<void()> ways[] = {
+        [icon] { emit icon->activated(QSystemTrayIcon::Trigger); },
+        [icon] { emit icon->activated(QSystemTrayIcon::DoubleClick); },
+        [] { tray_action(0, 32773)->trigger(); }};
+    for (const auto& bring_back : ways) {
+        panel(1)->showMinimized();
+        ASSERT_TRUE(serve_until([] { return panel(1)->isMinimized(); }));
+        bring_back();
+        EXPECT_TRUE(serve_until([] { return !panel(1)->isMinimized(); }));
+    }
     Layer::get().setMode(0);
     EXPECT_TRUE(serve_until([] { return !panel(0)->isVisible() && !panel(1)->isVisible(); }));
     EXPECT_EQ(Layer::get().setMode(1), UD_UNSUPPORTED);
+}
+
+TEST_F(Gui, TheTrayTellsWhenTheDevicesPortGoesAndComesBack) {
+    namespace fs = std::filesystem;
+    const std::string link = env.ports_dir() + "/com1";
+    fs::create_directories(env.ports_dir());
+    fs::create_symlink("/dev/null", link);  // a character device standing for the port
+    std::snprintf(Host::get().device.portName, sizeof Host::get().device.portName, "COM1:");
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto* icon = top_level("velmo_tray")->findChild<QSystemTrayIcon*>("velmo_tray_icon");
+    ASSERT_NE(icon, nullptr);
+    const QString profile = "Kinetra - Any Application";
+    EXPECT_EQ(icon->toolTip(), profile);
+    fs::remove(link);
+    EXPECT_TRUE(
+        serve_until([icon] { return icon->toolTip() == "Kinetra - the device is not connected"; }));
+    EXPECT_TRUE(Host::get().logged("Velmo->Device: The device's port is gone.\n"));
+    fs::create_symlink("/dev/null", link);
+    EXPECT_TRUE(serve_until([icon, profile] { return icon->toolTip() == profile; }));
+    EXPECT_TRUE(Host::get().logged("Velmo->Device: The device's port is back.\n"));
 }
 
 TEST_F(Gui, StoredPositionsArePulledBackInsideTheDesktop) {
