@@ -149,6 +149,7 @@ void Server::pump_messages() {
 
 void Server::shut_down_from_window(const std::string& line) {
     log_.write(line);
+    if (shutdown_waits_for_answers()) return;
     quit_ = true;
     terminate_ui_layer();
 }
@@ -161,6 +162,34 @@ void Server::notice_lost_windows() {
     windowsLostSeen_ = lost;
     arbiter_.close_gone_applications();
     check_own_window();
+}
+
+// The UI layer may first have questions for the user (unsaved changes): the server serves on
+// while they are open and ends once they are answered, or after kExitAnswerBound without an
+// answer (end_when_answered). A further request meanwhile changes nothing: the bound already
+// ends the wait.
+bool Server::shutdown_waits_for_answers() {
+    const bool wasOpen = exitQuestions_.open();
+    if (exitQuestions_.begin(uiLoaded_ ? ui_.readyToExit : nullptr,
+                             std::chrono::steady_clock::now()) != ExitQuestions::State::open)
+        return false;
+    if (!wasOpen) log_.write("UdCtl: Waiting for the answers of the UI layer to shut down.\n");
+    return true;
+}
+
+void Server::end_when_answered() {
+    switch (exitQuestions_.poll(std::chrono::steady_clock::now())) {
+        case ExitQuestions::State::none:
+        case ExitQuestions::State::open:
+            return;
+        case ExitQuestions::State::answered:
+            log_.write("UdCtl: The UI layer's questions are answered.\n");
+            break;
+        case ExitQuestions::State::unanswered:
+            log_.write("UdCtl: No answer from the UI layer in time, shutting down without it.\n");
+            break;
+    }
+    quit_ = true;  // the shutdown sequence tells the layers in order
 }
 
 // The runtime folder emptied under the server (a temporary-file cleaner, a logout) takes its
@@ -205,7 +234,8 @@ void Server::arm_device_wait() {
 plat::LResult Server::window_proc(const plat::Message& message) {
     if (shutdownMessage_ != 0 && message.message == shutdownMessage_) {
         shut_down_from_window("UdCtl: Shutdown message received, shutting down.\n");
-        return 0;
+        // Tells a stopping "-shutdown" to allow for the user's answers.
+        return exitQuestions_.open() ? kShutdownAwaitsAnswers : 0;
     }
     switch (message.message) {
         case plat::msg::destroy:
@@ -229,6 +259,54 @@ plat::LResult Server::window_proc(const plat::Message& message) {
     return plat::default_window_proc(message);
 }
 
+// What woke the loop, the UI layer's toolkit aside.
+void Server::serve_wake(plat::WaitResult woke, bool limited, int tickMs) {
+    // One arbitration per wake-up: the events it brings go where it chose.
+    arbiter_.begin_wake();
+    switch (woke.status) {
+        case plat::WaitStatus::timeout:
+            if (limited) {
+                issue_tick(tickMs);
+                limiter_.ticked(eventsPerSecond_, std::chrono::steady_clock::now());
+            }
+            break;
+        case plat::WaitStatus::signaled:
+            if (woke.index >= waitHandleCount_) {
+                // A finished reopen is taken after the pass.
+                if (woke.index == waitHandleCount_ && signals_ != plat::kNoHandle)
+                    shut_down_on_signal();
+            } else if (woke.index < deviceHandleCount_) {
+                device_pass();
+                arm_device_wait();
+            } else {
+                std::size_t k = woke.index - deviceHandleCount_;
+                if (k < transportHandleCount_) transports_[transportOfHandle_[k]].serviceRequest();
+            }
+            break;
+        case plat::WaitStatus::failed:
+            if (++waitFailures_ <= kMaxWaitFailures) {
+                log_.writef("UdCtl: Wait error %d\n", plat::last_error());
+            } else {
+                log_.write("UdClt: Too many wait errors, shutting down.\n");
+                quit_ = true;
+            }
+            break;
+        case plat::WaitStatus::message:
+            // Requests that send events may arrive while the messages are pumped, after
+            // this wake-up's arbitration and after the window in front changed: each of
+            // their events arbitrates for itself.
+            arbiter_.end_wake();
+            pump_messages();
+            break;
+        case plat::WaitStatus::descriptor:  // the toolkit's, served by its round
+            break;
+    }
+    arbiter_.end_wake();
+}
+
+// The loop waits on everything at once: the layers' handles, the termination signals, window
+// messages and the UI layer's toolkit (uiWait_). Device input and requests go first; the
+// toolkit runs when it alone woke the wait or its deadline came.
 void Server::run_main_loop() {
     signals_ = plat::termination_signal_handle();
     if (!plat::watch_window_folder())
@@ -237,6 +315,10 @@ void Server::run_main_loop() {
             "goes unnoticed.\n",
             plat::last_error());
     while (!quit_) {
+        if (std::exchange(quitRequested_, false) && !shutdown_waits_for_answers()) {
+            quit_ = true;
+            break;
+        }
         const bool limited = RateLimiter::enabled(eventsPerSecond_);
         const int tickMs = limited ? 1000 / eventsPerSecond_ : 0;
         int timeout = plat::kInfinite;  // nothing is polled while nothing happens
@@ -251,55 +333,24 @@ void Server::run_main_loop() {
             if (!reopen_.running())
                 timeout = reconnect_.wait_ms(timeout, std::chrono::steady_clock::now());
         }
+        timeout = exitQuestions_.wait_ms(timeout, std::chrono::steady_clock::now());
 
         // The layers' handles, then the termination signals' (SIGTERM, SIGINT, SIGHUP).
-        std::array<plat::Handle, kMaxWaitHandles + 1> handles{};
+        std::array<plat::Handle, kMaxWaitHandles + 2> handles{};
         std::copy_n(waitHandles_.begin(), waitHandleCount_, handles.begin());
         std::size_t handleCount = waitHandleCount_;
         if (signals_ != plat::kNoHandle) handles[handleCount++] = signals_;
         if (reopen_.running()) handles[handleCount++] = reopen_.done();
         plat::WaitResult woke{plat::WaitStatus::timeout, 0};
-        if (!tickNow)
-            woke = plat::wait_for_handles(std::span(handles.data(), handleCount), timeout, true);
-        // One arbitration per wake-up: the events it brings go where it chose.
-        arbiter_.begin_wake();
-        switch (woke.status) {
-            case plat::WaitStatus::timeout:
-                if (limited) {
-                    issue_tick(tickMs);
-                    limiter_.ticked(eventsPerSecond_, std::chrono::steady_clock::now());
-                }
-                break;
-            case plat::WaitStatus::signaled:
-                if (woke.index >= waitHandleCount_) {
-                    // A finished reopen is taken after the pass.
-                    if (handles[woke.index] == signals_) shut_down_on_signal();
-                } else if (woke.index < deviceHandleCount_) {
-                    device_pass();
-                    arm_device_wait();
-                } else {
-                    std::size_t k = woke.index - deviceHandleCount_;
-                    if (k < transportHandleCount_)
-                        transports_[transportOfHandle_[k]].serviceRequest();
-                }
-                break;
-            case plat::WaitStatus::failed:
-                if (++waitFailures_ <= kMaxWaitFailures) {
-                    log_.writef("UdCtl: Wait error %d\n", plat::last_error());
-                } else {
-                    log_.write("UdClt: Too many wait errors, shutting down.\n");
-                    quit_ = true;
-                }
-                break;
-            case plat::WaitStatus::message:
-                // Requests that send events may arrive while the messages are pumped, after
-                // this wake-up's arbitration and after the window in front changed: each of
-                // their events arbitrates for itself.
-                arbiter_.end_wake();
-                pump_messages();
-                break;
+        bool toolkitAlone = false;
+        if (!tickNow) {
+            const int wait = uiWait_.begin(timeout);
+            woke = plat::wait_for_handles(std::span(handles.data(), handleCount), wait, true,
+                                          uiWait_.descriptors());
+            toolkitAlone = uiWait_.end(woke.status);
         }
-        arbiter_.end_wake();
+        if (!toolkitAlone) serve_wake(woke, limited, tickMs);
+        end_when_answered();
         look_for_lost_device();
         notice_lost_windows();
     }
