@@ -63,6 +63,27 @@ TEST_F(Startup, AMessageBoxIsLeftOpenWithoutHoldingTheServer) {
     }
 }
 
+// A stop waits while the UI layer asks the user about unsaved changes, and the server serves
+// on meanwhile; "-shutdown" waits with it.
+TEST_F(Startup, AShutdownWaitsForTheAnswersOfTheUiLayer) {
+    server.add_standard_layers();
+    const std::string asking = server.dir() + "/Velmo/ui.so.asking";
+    std::ofstream(asking).flush();
+    auto first = server.start({"-log"});
+    ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized."));
+    auto stopper = server.start({"-shutdown", "-quiet"});
+    ASSERT_TRUE(server.wait_for_log("UdCtl: Waiting for the answers of the UI layer to shut down."))
+        << server.log();
+    EXPECT_TRUE(server.command(10, "send 6 1 0 0 0 0 0 16").has_value());  // served
+    EXPECT_TRUE(first->running());
+    std::remove(asking.c_str());  // answered
+    EXPECT_EQ(stopper->wait(), 0);
+    EXPECT_EQ(first->wait(), 0);
+    const std::string log = server.log();
+    EXPECT_NE(log.find("UdCtl: The UI layer's questions are answered."), std::string::npos) << log;
+    EXPECT_NE(log.find("UdCtl: Shutdown successful."), std::string::npos) << log;
+}
+
 // A runtime folder that is open to others, or planted by another user, keeps the driver from
 // starting; the message box says why and what to do.
 TEST_F(Startup, AnUnusableRuntimeFolderIsExplainedInAMessageBox) {
