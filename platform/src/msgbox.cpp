@@ -87,46 +87,58 @@ struct RunResult {
     std::string output;
 };
 
-// Runs a desktop helper without a shell, with `input` on its standard input; nullopt when it
-// could not be started.
-std::optional<RunResult> run(const std::vector<std::string>& args, std::string_view input) {
+// A desktop helper started without a shell, with `input` on its standard input.
+struct Started {
+    Handle process = kNoHandle;
+    detail::UniqueFd output;  // its standard output, when asked for
+};
+
+std::optional<Started> start(const std::vector<std::string>& args, std::string_view input,
+                             bool read_output) {
     const std::string program = find_program(args.front());
     if (program.empty()) return std::nullopt;
     // The text goes through a socket, not a pipe: a helper that ends without reading it (no
     // display to show it on) then fails the write instead of killing the caller with SIGPIPE.
-    int in[2], out[2];
+    int in[2], out[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return std::nullopt;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ::close(in[0]);
-        ::close(in[1]);
-        return std::nullopt;
-    }
-    detail::UniqueFd in_read(in[0]), in_write(in[1]), out_read(out[0]), out_write(out[1]);
-    const Handle process =
-        spawn_process(program, std::vector<std::string>(args.begin() + 1, args.end()),
-                      {.input_fd = in_read.get(), .output_fd = out_write.get()});
-    if (process == kNoHandle) return std::nullopt;
+    detail::UniqueFd in_read(in[0]), in_write(in[1]);
+    if (read_output && ::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+    detail::UniqueFd out_read(out[0]), out_write(out[1]);
+    Started started;
+    started.process = spawn_process(program, std::vector<std::string>(args.begin() + 1, args.end()),
+                                    {.input_fd = in_read.get(), .output_fd = out_write.get()});
+    if (started.process == kNoHandle) return std::nullopt;
     in_read.reset();
     out_write.reset();
-    if (!input.empty() && ::send(in_write.get(), input.data(), input.size(), MSG_NOSIGNAL) !=
+    // A helper left to run on its own is never waited for, not even for its input: a text the
+    // socket cannot take at once is cut short rather than held.
+    const int flags = MSG_NOSIGNAL | (read_output ? 0 : MSG_DONTWAIT);
+    if (!input.empty() && ::send(in_write.get(), input.data(), input.size(), flags) !=
                               static_cast<ssize_t>(input.size()))
         std::fprintf(stderr, "kntplatform: %s did not take the whole text\n", program.c_str());
-    in_write.reset();
+    started.output = std::move(out_read);
+    return started;
+}
+
+// Runs a desktop helper to its end; nullopt when it could not be started.
+std::optional<RunResult> run(const std::vector<std::string>& args, std::string_view input) {
+    std::optional<Started> started = start(args, input, true);
+    if (!started) return std::nullopt;
     RunResult result{0, {}};
     char buffer[256];
-    for (ssize_t n; (n = ::read(out_read.get(), buffer, sizeof buffer)) != 0;) {
+    for (ssize_t n; (n = ::read(started->output.get(), buffer, sizeof buffer)) != 0;) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) break;
         result.output.append(buffer, static_cast<std::size_t>(n));
     }
-    const std::optional<int> code = wait_for_process(process, kInfinite);
-    close_handle(process);
+    const std::optional<int> code = wait_for_process(started->process, kInfinite);
+    close_handle(started->process);
     if (!code) return std::nullopt;
     result.exit_code = *code;
     return result;
 }
 
-std::optional<MsgBoxAnswer> zenity(const MsgBox& box) {
+std::vector<std::string> zenity_args(const MsgBox& box) {
     auto list = answers(box.buttons);
     std::vector<std::string> args{"zenity", "--no-markup", "--title=" + std::string(box.caption),
                                   "--text=" + std::string(box.text)};
@@ -142,14 +154,19 @@ std::optional<MsgBoxAnswer> zenity(const MsgBox& box) {
         if (list.size() == 3) args.push_back("--extra-button=Cancel");
         if (box.default_button == 1) args.push_back("--default-cancel");
     }
-    auto result = run(args, {});
+    return args;
+}
+
+std::optional<MsgBoxAnswer> zenity(const MsgBox& box) {
+    auto list = answers(box.buttons);
+    auto result = run(zenity_args(box), {});
     if (!result || result->exit_code > 1) return std::nullopt;  // 5: timeout, 255: failure
     if (result->exit_code == 0) return list[0];
     if (list.size() == 3 && result->output.starts_with("Cancel")) return MsgBoxAnswer::cancel;
     return list.size() > 1 ? list[1] : list[0];
 }
 
-std::optional<MsgBoxAnswer> xmessage(const MsgBox& box) {
+std::vector<std::string> xmessage_args(const MsgBox& box) {
     auto list = answers(box.buttons);
     static const char* const kLabels[] = {"OK", "Cancel", "Yes", "No"};
     std::string buttons;
@@ -160,10 +177,16 @@ std::optional<MsgBoxAnswer> xmessage(const MsgBox& box) {
     int def = box.default_button >= 0 && static_cast<std::size_t>(box.default_button) < list.size()
                   ? box.default_button
                   : 0;
-    auto result = run(
-        {"xmessage", "-center", "-title", std::string(box.caption), "-buttons", buttons, "-default",
-         kLabels[static_cast<int>(list[static_cast<std::size_t>(def)])], "-file", "-"},
-        box.text);
+    return {"xmessage", "-center",
+            "-title",   std::string(box.caption),
+            "-buttons", buttons,
+            "-default", kLabels[static_cast<int>(list[static_cast<std::size_t>(def)])],
+            "-file",    "-"};
+}
+
+std::optional<MsgBoxAnswer> xmessage(const MsgBox& box) {
+    auto list = answers(box.buttons);
+    auto result = run(xmessage_args(box), box.text);
     if (!result) return std::nullopt;
     int index = result->exit_code - 101;
     if (index >= 0 && static_cast<std::size_t>(index) < list.size())
@@ -197,31 +220,58 @@ std::string record_line(const MsgBox& box) {
     return line;
 }
 
+namespace {
+
+// Appends the box to $KINETRA_MSGBOX_LOG; false when boxes are not recorded.
+bool recorded(const MsgBox& box) {
+    const char* log = std::getenv("KINETRA_MSGBOX_LOG");
+    if (!log || !*log) return false;
+    detail::UniqueFd fd(::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    std::string line = record_line(box);
+    // One write with O_APPEND keeps lines of several processes whole.
+    if (!fd || ::write(fd.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        std::fprintf(stderr, "kntplatform: cannot record a message box in %s\n", log);
+    return true;
+}
+
+void print(const MsgBox& box) {
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(box.caption.size()), box.caption.data(),
+                 static_cast<int>(box.text.size()), box.text.data());
+}
+
+bool has_display() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+}  // namespace
+
 MsgBoxAnswer message_box(const MsgBox& box) {
-    if (const char* log = std::getenv("KINETRA_MSGBOX_LOG"); log && *log) {
-        detail::UniqueFd fd(
-            ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-        std::string line = record_line(box);
-        // One write with O_APPEND keeps lines of several processes whole.
-        if (!fd || ::write(fd.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-            std::fprintf(stderr, "kntplatform: cannot record a message box in %s\n", log);
-        return default_answer(box);
-    }
+    if (recorded(box)) return default_answer(box);
     MsgBoxHandler handler;
     {
         std::lock_guard lock(g_mutex);
         handler = g_handler;
     }
     if (handler) return handler(box);
-    if (const char* display = std::getenv("DISPLAY"); display && *display) {
+    if (has_display()) {
         std::optional<MsgBoxAnswer> answer;
         answer = zenity(box);  // each nullopt when its program is missing
         if (!answer) answer = xmessage(box);
         if (answer) return *answer;
     }
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(box.caption.size()), box.caption.data(),
-                 static_cast<int>(box.text.size()), box.text.data());
+    print(box);
     return default_answer(box);
+}
+
+void show_message_box(const MsgBox& box) {
+    if (recorded(box)) return;
+    print(box);
+    if (!has_display()) return;
+    std::optional<Started> shown = start(zenity_args(box), {}, false);
+    if (!shown) shown = start(xmessage_args(box), box.text, false);
+    // Closing the handle leaves the helper running; it is reaped when it ends.
+    if (shown) close_handle(shown->process);
 }
 
 }  // namespace plat

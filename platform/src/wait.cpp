@@ -11,7 +11,6 @@
 
 #include "handle_table.h"
 #include "message_source.h"
-#include "plat/wait_hook.h"
 #include "x11_display.h"
 
 namespace plat {
@@ -42,61 +41,26 @@ int remaining_ms(Clock::time_point deadline, int timeout_ms) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-thread_local const WaitHook* t_hook = nullptr;
-thread_local bool t_in_hook = false;
-
-thread_local std::vector<pollfd> t_hook_fds;  // the caller's descriptors, then the hook's
-
-// One poll of the caller's descriptors together with the hook's. Returns poll's result for
-// the caller's descriptors only (their revents filled); complete_hook must follow.
-int poll_with_hook(std::span<pollfd> fds, int timeout_ms) {
-    std::vector<pollfd>& all = t_hook_fds;
-    all.assign(fds.begin(), fds.end());
-    int timeout = timeout_ms;
-    t_hook->prepare(all, timeout);
-    if (timeout_ms >= 0 && (timeout < 0 || timeout > timeout_ms)) timeout = timeout_ms;
-    const int n = ::poll(all.data(), all.size(), timeout);
-    const int error = errno;
-    int ready = 0;
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-        fds[i].revents = n > 0 ? all[i].revents : 0;
-        if (fds[i].revents) ++ready;
-    }
-    errno = error;
-    return n < 0 ? n : ready;
-}
-
-// Lets the hook finish its round; it runs its work only when nothing of the caller's is ready.
-void complete_hook(std::size_t caller_fds, bool run) {
-    const std::vector<pollfd>& all = t_hook_fds;
-    const std::span<const pollfd> own(all.data() + caller_fds, all.size() - caller_fds);
-    const int error = errno;
-    t_in_hook = true;
-    t_hook->complete(own, run);
-    t_in_hook = false;
-    errno = error;
-}
-
 }  // namespace
 
-void set_wait_hook(const WaitHook* hook) {
-    t_hook = hook;
-}
-
-WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, bool messages) {
-    // The server's loop waits on at most eleven handles for every event: such waits keep
-    // their bookkeeping on the stack instead of allocating.
+WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, bool messages,
+                            std::span<WaitDescriptor> descriptors) {
+    // The server's loop waits on at most eleven handles and a toolkit's few descriptors for
+    // every event: such waits keep their bookkeeping on the stack instead of allocating.
     constexpr std::size_t kInlineHandles = 16;
+    constexpr std::size_t kInlineDescriptors = 16;
     std::array<std::shared_ptr<detail::WaitObject>, kInlineHandles> inline_objects;
-    std::array<pollfd, kInlineHandles + 2> inline_fds;
+    std::array<pollfd, kInlineHandles + 2 + kInlineDescriptors> inline_fds;
     std::vector<std::shared_ptr<detail::WaitObject>> heap_objects;
     std::vector<pollfd> heap_fds;
     std::span<std::shared_ptr<detail::WaitObject>> objects(inline_objects);
     std::span<pollfd> room(inline_fds);
     if (handles.size() > kInlineHandles) {
         heap_objects.resize(handles.size());
-        heap_fds.resize(handles.size() + 2);
         objects = heap_objects;
+    }
+    if (handles.size() > kInlineHandles || descriptors.size() > kInlineDescriptors) {
+        heap_fds.resize(handles.size() + 2 + descriptors.size());
         room = heap_fds;
     }
     for (std::size_t i = 0; i < handles.size(); ++i) {
@@ -115,8 +79,13 @@ WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, boo
     const int display_fd = messages ? detail::watched_display_fd() : -1;
     const std::size_t display_at = fd_count;
     if (display_fd >= 0) room[fd_count++] = {display_fd, POLLIN, 0};
-    const std::size_t polled_when_pending = fd_count;
+    const std::size_t message_at = fd_count;  // what comes before is polled with messages pending
     if (message_fd >= 0) room[fd_count++] = {message_fd, POLLIN, 0};
+    const std::size_t descriptors_at = fd_count;
+    for (WaitDescriptor& d : descriptors) {
+        d.ready = 0;
+        room[fd_count++] = {d.fd, d.events, 0};
+    }
     const std::span<pollfd> fds = room.first(fd_count);
 
     // A handle signalled in shared memory at the first position needs no system call.
@@ -130,15 +99,13 @@ WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, boo
             ready = ready || objects[i]->signalled();
         }
         const bool pending = source.pending && source.pending();
-        const bool hooked = messages && t_hook && !t_in_hook;
         int n = 0;
+        for (auto& fd : fds) fd.revents = 0;
         if (pending) {
             // Handles still take precedence when they are already signalled.
-            for (auto& fd : fds) fd.revents = 0;
-            n = ::poll(fds.data(), polled_when_pending, 0);
+            n = ::poll(fds.data(), message_at, 0);
         } else {
-            const int left = ready ? 0 : remaining_ms(deadline, timeout_ms);
-            n = hooked ? poll_with_hook(fds, left) : ::poll(fds.data(), fds.size(), left);
+            n = ::poll(fds.data(), fds.size(), ready ? 0 : remaining_ms(deadline, timeout_ms));
         }
         const int error = errno;
         // A connection that ended is watched no more (poll skips a negative descriptor).
@@ -147,7 +114,6 @@ WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, boo
             fds[display_at].fd = -1;
         for (std::size_t i = 0; i < handles.size(); ++i)
             objects[i]->end_sleep(n > 0 && (fds[i].revents & POLLIN));
-        if (hooked && !pending) complete_hook(fds.size(), !ready && n == 0);
         if (n < 0) {
             if (error == EINTR) continue;
             set_last_error(error);
@@ -163,12 +129,14 @@ WaitResult wait_for_handles(std::span<const Handle> handles, int timeout_ms, boo
                 return {WaitStatus::signaled, i};
         }
         if (pending) return {WaitStatus::message, 0};
-        if (message_fd >= 0 && (fds.back().revents & POLLIN)) return {WaitStatus::message, 0};
-        if (n == 0 && !ready) {
-            // The hook's work alone woke the poll: wait on for the caller.
-            if (hooked && !pending && remaining_ms(deadline, timeout_ms) != 0) continue;
-            return {WaitStatus::timeout, 0};
+        if (message_fd >= 0 && (fds[message_at].revents & POLLIN)) return {WaitStatus::message, 0};
+        bool descriptor_ready = false;
+        for (std::size_t i = 0; i < descriptors.size(); ++i) {
+            descriptors[i].ready = fds[descriptors_at + i].revents;
+            descriptor_ready = descriptor_ready || descriptors[i].ready != 0;
         }
+        if (descriptor_ready) return {WaitStatus::descriptor, 0};
+        if (n == 0 && !ready) return {WaitStatus::timeout, 0};
         if (timeout_ms >= 0 && remaining_ms(deadline, timeout_ms) == 0)
             return {WaitStatus::timeout, 0};
     }

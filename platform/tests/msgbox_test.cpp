@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "knt_test/isolated_env.h"
@@ -127,6 +131,34 @@ TEST(MessageBox, AHelperEndingUnreadLeavesTheCallerRunning) {
     const std::string text(1 << 20, 'x');  // more than any pipe or socket holds unread
     EXPECT_EQ(plat::message_box({"motiond", text, MsgBoxButtons::yes_no, MsgBoxIcon::warning}),
               MsgBoxAnswer::no);
+}
+
+TEST(MessageBox, ShownWithoutWaitingTheDialogIsLeftToTheUser) {
+    // The dialog stays open until the test lets it go: a caller that waited would hang here.
+    knt_test::TempDir dir;
+    const std::string args = dir.path() + "/args";
+    const std::string gate = dir.path() + "/gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    write_script(dir.path() + "/zenity",
+                 "printf '%s\\n' \"$@\" > '" + args + "'\nread x < '" + gate + "'\n");
+    ScopedEnv path("PATH", dir.path() + ":/usr/bin:/bin");
+    ScopedEnv display("DISPLAY", ":97");
+    ::unsetenv("KINETRA_MSGBOX_LOG");
+    auto shown = std::async(std::launch::async, [] {
+        plat::show_message_box({"motiond", "Text 8", MsgBoxButtons::ok, MsgBoxIcon::warning});
+    });
+    EXPECT_EQ(shown.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(knt_test::wait_until([&] { return !knt_test::read_file(args).empty(); }));
+    // Ends the dialog (and a caller stuck waiting for it); a dialog that never started has no
+    // reader, which the open without blocking tells.
+    const int end = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+    if (end >= 0) {
+        EXPECT_EQ(::write(end, "\n", 1), 1);
+        ::close(end);
+    }
+    shown.wait();
+    EXPECT_EQ(knt_test::read_file(args),
+              "--no-markup\n--title=motiond\n--text=Text 8\n--warning\n");
 }
 
 TEST(Shell, OpenPassesThePathAsOneArgumentWithoutAShell) {

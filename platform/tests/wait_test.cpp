@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -13,9 +14,10 @@
 
 #include "knt_test/isolated_env.h"
 #include "plat/event.h"
+#include "plat/message.h"
 #include "plat/runtime_dir.h"
 #include "plat/wait.h"
-#include "plat/wait_hook.h"
+#include "plat/window.h"
 
 namespace {
 
@@ -94,111 +96,73 @@ TEST(RuntimeDir, CreatedPrivateAndRefusedWhenOpenToOthers) {
     EXPECT_NE(error.find("0700"), std::string::npos);
 }
 
-// A toolkit stand-in for the wait hook: one pipe it watches, a deadline of its own, and a
-// count of the rounds in which it could run its work.
-struct FakeToolkit {
-    int fds[2] = {-1, -1};
-    int timeout_ms = -1;
-    int prepared = 0;
-    int runs = 0;
-    int ready_runs = 0;
-    int skipped = 0;
-    std::function<void()> work;
-
-    static FakeToolkit*& current() {
-        static FakeToolkit* toolkit = nullptr;
-        return toolkit;
-    }
-    static void prepare(std::vector<pollfd>& fds, int& timeout) {
-        FakeToolkit& t = *current();
-        ++t.prepared;
-        fds.push_back({t.fds[0], POLLIN, 0});
-        if (t.timeout_ms >= 0 && (timeout < 0 || t.timeout_ms < timeout)) timeout = t.timeout_ms;
-    }
-    static void complete(std::span<const pollfd> fds, bool run) {
-        FakeToolkit& t = *current();
-        const bool ready = !fds.empty() && (fds[0].revents & POLLIN);
-        if (!run) {
-            ++t.skipped;
-            return;
-        }
-        ++t.runs;
-        if (ready) {
-            ++t.ready_runs;
-            char byte;
-            [[maybe_unused]] auto n = ::read(t.fds[0], &byte, 1);
-            if (t.work) t.work();
-        }
-    }
-
-    FakeToolkit() {
-        EXPECT_EQ(::pipe(fds), 0);
-        current() = this;
-        plat::set_wait_hook(&kHook);
-    }
-    ~FakeToolkit() {
-        plat::set_wait_hook(nullptr);
-        current() = nullptr;
-        ::close(fds[0]);
-        ::close(fds[1]);
-    }
-    void post() { [[maybe_unused]] auto n = ::write(fds[1], "x", 1); }
-
-    static constexpr plat::WaitHook kHook{prepare, complete};
-};
-
-TEST(WaitHook, ToolkitWorkRunsInsideAMessageWaitWithoutEndingIt) {
-    FakeToolkit toolkit;
-    plat::Handle event = plat::create_event(true, false);
-    std::vector<plat::Handle> handles{event};
-    toolkit.post();
-    toolkit.work = [&] { plat::set_event(event); };  // the toolkit's work wakes the caller
-    const auto result = plat::wait_for_handles(handles, 5000, true);
-    EXPECT_EQ(result.status, plat::WaitStatus::signaled);
-    EXPECT_EQ(toolkit.ready_runs, 1);
-    plat::close_handle(event);
-}
-
-TEST(WaitHook, TheCallersHandlesComeFirstAndTheToolkitRunsNextRound) {
-    FakeToolkit toolkit;
-    plat::Handle event = plat::create_event(false, true);
-    std::vector<plat::Handle> handles{event};
-    toolkit.post();
-    EXPECT_EQ(plat::wait_for_handles(handles, 1000, true).status, plat::WaitStatus::signaled);
-    EXPECT_EQ(toolkit.ready_runs, 0);
-    EXPECT_EQ(toolkit.skipped, 1);
-    EXPECT_EQ(plat::wait_for_handles(handles, 50, true).status, plat::WaitStatus::timeout);
-    EXPECT_EQ(toolkit.ready_runs, 1);
-    plat::close_handle(event);
-}
-
-TEST(WaitHook, TheToolkitsDeadlineWakesTheWaitWhichThenWaitsOn) {
-    FakeToolkit toolkit;
-    toolkit.timeout_ms = 10;
-    plat::Handle event = plat::create_event(true, false);
-    std::vector<plat::Handle> handles{event};
-    EXPECT_EQ(plat::wait_for_handles(handles, 200, true).status, plat::WaitStatus::timeout);
-    EXPECT_GE(toolkit.runs, 2);  // woken by its own deadline more than once within the wait
-    EXPECT_LE(toolkit.runs, 200 / 10 + 2);  // and not spinning
-    plat::close_handle(event);
-}
-
-TEST(WaitHook, OnlyWaitsForMessagesUseItAndNestedWaitsDoNot) {
-    FakeToolkit toolkit;
-    plat::Handle event = plat::create_event(true, false);
-    std::vector<plat::Handle> handles{event};
-    EXPECT_EQ(plat::wait_for_handles(handles, 0).status, plat::WaitStatus::timeout);
-    EXPECT_EQ(toolkit.prepared, 0);
-    int nested = -1;
-    toolkit.post();
-    toolkit.work = [&] {
-        const int before = toolkit.prepared;
-        plat::wait_for_handles(handles, 0, true);
-        nested = toolkit.prepared - before;
+// Descriptors of another event source (a toolkit's pipe) waited on beside handles and
+// messages: each case readies some of the three and expects the first in that order.
+TEST(Wait, DescriptorsAreWaitedOnAfterHandlesAndMessages) {
+    knt_test::IsolatedEnv env;
+    struct Case {
+        const char* name;
+        bool handle;
+        bool message;
+        bool descriptor;
+        plat::WaitStatus expected;
     };
-    plat::wait_for_handles(handles, 100, true);
-    EXPECT_EQ(nested, 0);
-    plat::close_handle(event);
+    const Case cases[] = {
+        {"nothing ready", false, false, false, plat::WaitStatus::timeout},
+        {"a descriptor alone", false, false, true, plat::WaitStatus::descriptor},
+        {"a handle first", true, false, true, plat::WaitStatus::signaled},
+        {"a message first", false, true, true, plat::WaitStatus::message},
+    };
+    const plat::Window window = plat::create_window("Waiter", "", plat::default_window_proc);
+    ASSERT_NE(window, plat::kNoWindow);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        plat::Handle event = plat::create_event(true, c.handle);
+        if (c.message) {
+            ASSERT_TRUE(plat::post_message(window, plat::msg::user, 0, 0));
+        }
+        if (c.descriptor) {
+            ASSERT_EQ(::write(pipe[1], "x", 1), 1);
+        }
+        // The writing end never reads ready: only the second descriptor's answer is filled.
+        std::array<plat::WaitDescriptor, 2> descriptors{
+            {{pipe[1], POLLIN, 0}, {pipe[0], POLLIN, 0}}};
+        const auto result = plat::wait_for_handles(std::span(&event, 1), 20, true, descriptors);
+        EXPECT_EQ(result.status, c.expected);
+        if (c.expected == plat::WaitStatus::descriptor) {
+            EXPECT_EQ(descriptors[0].ready, 0);
+            EXPECT_EQ(descriptors[1].ready, POLLIN);
+        }
+        plat::Message message;
+        while (plat::peek_message(message)) {
+        }
+        plat::close_handle(event);
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+    }
+    plat::destroy_window(window);
+}
+
+// A toolkit with many descriptors (more than the wait keeps on its stack) is waited on alike.
+TEST(Wait, ManyDescriptorsAreWaitedOnAlike) {
+    std::vector<std::array<int, 2>> pipes(40);
+    std::vector<plat::WaitDescriptor> descriptors;
+    for (auto& p : pipes) {
+        ASSERT_EQ(::pipe(p.data()), 0);
+        descriptors.push_back({p[0], POLLIN, 0});
+    }
+    EXPECT_EQ(plat::wait_for_handles({}, 0, false, descriptors).status, plat::WaitStatus::timeout);
+    ASSERT_EQ(::write(pipes[33][1], "x", 1), 1);
+    EXPECT_EQ(plat::wait_for_handles({}, 20000, false, descriptors).status,
+              plat::WaitStatus::descriptor);
+    for (std::size_t i = 0; i < descriptors.size(); ++i)
+        EXPECT_EQ(descriptors[i].ready, i == 33 ? POLLIN : 0) << i;
+    for (auto& p : pipes) {
+        ::close(p[0]);
+        ::close(p[1]);
+    }
 }
 
 }  // namespace

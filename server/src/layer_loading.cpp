@@ -236,6 +236,12 @@ int Server::load_ui_layer() {
         }
         layer.getInfo(layer.name.data());
         layer.name.back() = '\0';
+        if (plat::bind_exports(layer.library, layer, kUiWaitExports)) {
+            layer.waitSources = nullptr;
+            layer.dispatchSources = nullptr;
+        }
+        plat::bind_exports(layer.library, layer, kUiExitExports);
+        plat::bind_exports(layer.library, layer, kUiBoxExports);
         std::int32_t reserved = 0;
         if (layer.init(&services_, &version, &commandLinePointer_, &reserved) == 0) {
             ui_ = std::move(layer);
@@ -249,6 +255,7 @@ int Server::load_ui_layer() {
         return kExitNoUi;
     }
     log_.writef("UdCtl: UI (%s) initialized.\n", ui_.name.data());
+    uiWait_.bind(ui_.waitSources, ui_.dispatchSources);
     return kExitOk;
 }
 

@@ -52,6 +52,11 @@ struct UiLayer {
     VelmoCloseAppHdlFn closeAppHdl = nullptr;
     VelmoTermFn term = nullptr;
     VelmoOutOfBandFn outOfBand = nullptr;
+    // Optional (kUiWaitExports, kUiExitExports, kUiBoxExports).
+    VelmoWaitSourcesFn waitSources = nullptr;
+    VelmoDispatchSourcesFn dispatchSources = nullptr;
+    VelmoReadyToExitFn readyToExit = nullptr;
+    VelmoShowBoxFn showBox = nullptr;
     plat::Library library;
 };
 
@@ -91,6 +96,18 @@ inline constexpr std::tuple kUiExports{
     plat::Export{"VelmoCloseAppHdl", &UiLayer::closeAppHdl},
     plat::Export{"VelmoTerm", &UiLayer::term},
     plat::Export{"VelmoOutOfBand", &UiLayer::outOfBand},
+};
+
+// A layer without a toolkit of its own has none of these: each table binds whole or not at all.
+inline constexpr std::tuple kUiWaitExports{
+    plat::Export{"VelmoWaitSources", &UiLayer::waitSources},
+    plat::Export{"VelmoDispatchSources", &UiLayer::dispatchSources},
+};
+inline constexpr std::tuple kUiExitExports{
+    plat::Export{"VelmoReadyToExit", &UiLayer::readyToExit},
+};
+inline constexpr std::tuple kUiBoxExports{
+    plat::Export{"VelmoShowBox", &UiLayer::showBox},
 };
 
 }  // namespace motiond

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "plat/handle.h"
 #include "plat/serial.h"
 #include "plat/termination_signals.h"
 #include "plat/wait.h"
@@ -21,10 +22,8 @@
 namespace motiond {
 namespace {
 
-constexpr int kIdleTimeoutMs = 2000;
 constexpr int kZeroPeriodRepair = 50;
 constexpr int kMaxWaitFailures = 10;
-constexpr std::chrono::seconds kWindowCheckPeriod{2};
 
 bool is_motion_type(std::int32_t type) {
     return type == MX_MOTION_EVENT || type == MX_COMBO_EVENT || type == MX_ZERO_EVENT;
@@ -150,23 +149,55 @@ void Server::pump_messages() {
 
 void Server::shut_down_from_window(const std::string& line) {
     log_.write(line);
+    if (shutdown_waits_for_answers()) return;
     quit_ = true;
     terminate_ui_layer();
 }
 
+// Nothing is polled: a window that went away (an application's process ended, a window file
+// left the folder) is reported by the platform, and only then are the windows looked at.
+void Server::notice_lost_windows() {
+    const std::uint64_t lost = plat::lost_window_count();
+    if (lost == windowsLostSeen_) return;
+    windowsLostSeen_ = lost;
+    arbiter_.close_gone_applications();
+    check_own_window();
+}
+
+// The UI layer may first have questions for the user (unsaved changes): the server serves on
+// while they are open and ends once they are answered, or after kExitAnswerBound without an
+// answer (end_when_answered). A further request meanwhile changes nothing: the bound already
+// ends the wait.
+bool Server::shutdown_waits_for_answers() {
+    const bool wasOpen = exitQuestions_.open();
+    if (exitQuestions_.begin(uiLoaded_ ? ui_.readyToExit : nullptr,
+                             std::chrono::steady_clock::now()) != ExitQuestions::State::open)
+        return false;
+    if (!wasOpen) log_.write("UdCtl: Waiting for the answers of the UI layer to shut down.\n");
+    return true;
+}
+
+void Server::end_when_answered() {
+    switch (exitQuestions_.poll(std::chrono::steady_clock::now())) {
+        case ExitQuestions::State::none:
+        case ExitQuestions::State::open:
+            return;
+        case ExitQuestions::State::answered:
+            log_.write("UdCtl: The UI layer's questions are answered.\n");
+            break;
+        case ExitQuestions::State::unanswered:
+            log_.write("UdCtl: No answer from the UI layer in time, shutting down without it.\n");
+            break;
+    }
+    quit_ = true;  // the shutdown sequence tells the layers in order
+}
+
 // The runtime folder emptied under the server (a temporary-file cleaner, a logout) takes its
 // window with it: applications can no longer find the server and a second one could start.
-// Seen twice in a row (a passing failure to read the folder is no reason to stop), the server
-// shuts down in order instead of running on unreachable.
+// The server then shuts down in order instead of running on unreachable. Only a proven absence
+// counts: a folder that cannot be read (out of descriptors) still holds the server's window.
 void Server::check_own_window() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < nextWindowCheck_) return;
-    nextWindowCheck_ = now + kWindowCheckPeriod;
-    if (plat::find_window(kServerWindowClass) == window_) {
-        windowMissing_ = false;
-        return;
-    }
-    if (!std::exchange(windowMissing_, true)) return;
+    if (plat::find_window(kServerWindowClass) == window_) return;
     std::fprintf(stderr,
                  "motiond: the runtime folder was emptied or taken over while the driver ran; "
                  "it shuts down (start it again)\n");
@@ -203,7 +234,8 @@ void Server::arm_device_wait() {
 plat::LResult Server::window_proc(const plat::Message& message) {
     if (shutdownMessage_ != 0 && message.message == shutdownMessage_) {
         shut_down_from_window("UdCtl: Shutdown message received, shutting down.\n");
-        return 0;
+        // Tells a stopping "-shutdown" to allow for the user's answers.
+        return exitQuestions_.open() ? kShutdownAwaitsAnswers : 0;
     }
     switch (message.message) {
         case plat::msg::destroy:
@@ -227,12 +259,69 @@ plat::LResult Server::window_proc(const plat::Message& message) {
     return plat::default_window_proc(message);
 }
 
+// What woke the loop, the UI layer's toolkit aside.
+void Server::serve_wake(plat::WaitResult woke, bool limited, int tickMs) {
+    // One arbitration per wake-up: the events it brings go where it chose.
+    arbiter_.begin_wake();
+    switch (woke.status) {
+        case plat::WaitStatus::timeout:
+            if (limited) {
+                issue_tick(tickMs);
+                limiter_.ticked(eventsPerSecond_, std::chrono::steady_clock::now());
+            }
+            break;
+        case plat::WaitStatus::signaled:
+            if (woke.index >= waitHandleCount_) {
+                // A finished reopen is taken after the pass.
+                if (woke.index == waitHandleCount_ && signals_ != plat::kNoHandle)
+                    shut_down_on_signal();
+            } else if (woke.index < deviceHandleCount_) {
+                device_pass();
+                arm_device_wait();
+            } else {
+                std::size_t k = woke.index - deviceHandleCount_;
+                if (k < transportHandleCount_) transports_[transportOfHandle_[k]].serviceRequest();
+            }
+            break;
+        case plat::WaitStatus::failed:
+            if (++waitFailures_ <= kMaxWaitFailures) {
+                log_.writef("UdCtl: Wait error %d\n", plat::last_error());
+            } else {
+                log_.write("UdClt: Too many wait errors, shutting down.\n");
+                quit_ = true;
+            }
+            break;
+        case plat::WaitStatus::message:
+            // Requests that send events may arrive while the messages are pumped, after
+            // this wake-up's arbitration and after the window in front changed: each of
+            // their events arbitrates for itself.
+            arbiter_.end_wake();
+            pump_messages();
+            break;
+        case plat::WaitStatus::descriptor:  // the toolkit's, served by its round
+            break;
+    }
+    arbiter_.end_wake();
+}
+
+// The loop waits on everything at once: the layers' handles, the termination signals, window
+// messages and the UI layer's toolkit (uiWait_). Device input and requests go first; the
+// toolkit runs when it alone woke the wait or its deadline came.
 void Server::run_main_loop() {
     signals_ = plat::termination_signal_handle();
+    if (!plat::watch_window_folder())
+        log_.writef(
+            "UdCtl: Cannot watch the runtime folder (error %d); a cleaner emptying it "
+            "goes unnoticed.\n",
+            plat::last_error());
     while (!quit_) {
+        if (std::exchange(quitRequested_, false) && !shutdown_waits_for_answers()) {
+            quit_ = true;
+            break;
+        }
         const bool limited = RateLimiter::enabled(eventsPerSecond_);
         const int tickMs = limited ? 1000 / eventsPerSecond_ : 0;
-        int timeout = kIdleTimeoutMs;
+        int timeout = plat::kInfinite;  // nothing is polled while nothing happens
         bool tickNow = false;
         if (limited) {
             timeout = limiter_.wait_ms(eventsPerSecond_, std::chrono::steady_clock::now());
@@ -244,57 +333,26 @@ void Server::run_main_loop() {
             if (!reopen_.running())
                 timeout = reconnect_.wait_ms(timeout, std::chrono::steady_clock::now());
         }
+        timeout = exitQuestions_.wait_ms(timeout, std::chrono::steady_clock::now());
 
         // The layers' handles, then the termination signals' (SIGTERM, SIGINT, SIGHUP).
-        std::array<plat::Handle, kMaxWaitHandles + 1> handles{};
+        std::array<plat::Handle, kMaxWaitHandles + 2> handles{};
         std::copy_n(waitHandles_.begin(), waitHandleCount_, handles.begin());
         std::size_t handleCount = waitHandleCount_;
         if (signals_ != plat::kNoHandle) handles[handleCount++] = signals_;
         if (reopen_.running()) handles[handleCount++] = reopen_.done();
         plat::WaitResult woke{plat::WaitStatus::timeout, 0};
-        if (!tickNow)
-            woke = plat::wait_for_handles(std::span(handles.data(), handleCount), timeout, true);
-        // One arbitration per wake-up: the events it brings go where it chose.
-        arbiter_.begin_wake();
-        switch (woke.status) {
-            case plat::WaitStatus::timeout:
-                if (limited) {
-                    issue_tick(tickMs);
-                    limiter_.ticked(eventsPerSecond_, std::chrono::steady_clock::now());
-                }
-                break;
-            case plat::WaitStatus::signaled:
-                if (woke.index >= waitHandleCount_) {
-                    // A finished reopen is taken after the pass.
-                    if (handles[woke.index] == signals_) shut_down_on_signal();
-                } else if (woke.index < deviceHandleCount_) {
-                    device_pass();
-                    arm_device_wait();
-                } else {
-                    std::size_t k = woke.index - deviceHandleCount_;
-                    if (k < transportHandleCount_)
-                        transports_[transportOfHandle_[k]].serviceRequest();
-                }
-                break;
-            case plat::WaitStatus::failed:
-                if (++waitFailures_ <= kMaxWaitFailures) {
-                    log_.writef("UdCtl: Wait error %d\n", plat::last_error());
-                } else {
-                    log_.write("UdClt: Too many wait errors, shutting down.\n");
-                    quit_ = true;
-                }
-                break;
-            case plat::WaitStatus::message:
-                // Requests that send events may arrive while the messages are pumped, after
-                // this wake-up's arbitration and after the window in front changed: each of
-                // their events arbitrates for itself.
-                arbiter_.end_wake();
-                pump_messages();
-                break;
+        bool toolkitAlone = false;
+        if (!tickNow) {
+            const int wait = uiWait_.begin(timeout);
+            woke = plat::wait_for_handles(std::span(handles.data(), handleCount), wait, true,
+                                          uiWait_.descriptors());
+            toolkitAlone = uiWait_.end(woke.status);
         }
-        arbiter_.end_wake();
+        if (!toolkitAlone) serve_wake(woke, limited, tickMs);
+        end_when_answered();
         look_for_lost_device();
-        check_own_window();
+        notice_lost_windows();
     }
 }
 

@@ -13,14 +13,17 @@
 #include "command_line.h"
 #include "device_reconnect.h"
 #include "device_reopen.h"
+#include "exit_questions.h"
 #include "knt/layers.h"
 #include "knt/locale_resources.h"
 #include "layer_tables.h"
 #include "plat/handle.h"
 #include "plat/message.h"
+#include "plat/wait.h"
 #include "rate_limiter.h"
 #include "server_identity.h"
 #include "server_log.h"
+#include "ui_wait_sources.h"
 
 namespace motiond {
 
@@ -49,7 +52,9 @@ class Server : private ArbiterHost {
     std::int32_t out_of_band(void* data);
     std::int32_t rezero();
     void log_text(const char* text);
-    void request_quit() { quit_ = true; }
+    // Served after the round: the caller may be the UI layer, which is not ended from inside
+    // its own call.
+    void request_quit() { quitRequested_ = true; }
     void set_events_per_second(std::int32_t eventsPerSecond) { eventsPerSecond_ = eventsPerSecond; }
 
     plat::LResult window_proc(const plat::Message& message);
@@ -74,8 +79,9 @@ class Server : private ArbiterHost {
     void terminate_device_layer();
     std::optional<std::string> text(int number) const { return resources_.text(number); }
     std::string device_type_name(std::int32_t type) const;
-    // Shows a resource text (formatted with `args`) unless quiet.
+    // Shows a resource text (formatted with `args`) unless quiet, without waiting for it.
     void show_text(int number, std::initializer_list<std::string_view> args = {}) const;
+    void show_box(std::string_view text, std::int32_t icon) const;
 
     // Layer loading (layer_loading.cpp); each answers kExitOk, or the exit code after
     // reporting that no usable layer of its kind was found.
@@ -103,8 +109,12 @@ class Server : private ArbiterHost {
     void issue_tick(int tickMs);
     void pump_messages();
     void shut_down_from_window(const std::string& line);
+    void notice_lost_windows();
+    bool shutdown_waits_for_answers();
     void check_own_window();
     void shut_down_on_signal();
+    void serve_wake(plat::WaitResult woke, bool limited, int tickMs);
+    void end_when_answered();
 
     Options options_;
     std::string commandLine_;
@@ -116,6 +126,7 @@ class Server : private ArbiterHost {
     plat::MessageId shutdownMessage_ = 0;
     plat::Window window_ = plat::kNoWindow;  // the server's own, found by its class
     bool quit_ = false;
+    bool quitRequested_ = false;  // by a layer (UdCtlShutdown)
 
     UdCtlTable services_{};
     DeviceLayer device_;
@@ -152,8 +163,9 @@ class Server : private ArbiterHost {
     KntEvent zero_{};   // the zero event of an application losing the device, built in place
     int waitFailures_ = 0;
     plat::Handle signals_ = plat::kNoHandle;
-    std::chrono::steady_clock::time_point nextWindowCheck_{};
-    bool windowMissing_ = false;
+    std::uint64_t windowsLostSeen_ = 0;
+    UiWaitSources uiWait_;
+    ExitQuestions exitQuestions_;
 };
 
 // The table of services handed to every layer, serving `server`.

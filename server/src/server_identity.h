@@ -6,6 +6,10 @@ namespace motiond {
 
 inline constexpr const char* kServerWindowClass = "Kinetra Driver Class";
 inline constexpr const char* kShutdownMessage = "KinetraShutdown";
+// The server's answer to that message while its user-interface layer asks the user first
+// (unsaved changes): it ends once they are answered, at the latest after kShutdownAnswerMs.
+inline constexpr int kShutdownAwaitsAnswers = 1;
+inline constexpr int kShutdownAnswerMs = 40000;
 
 // Exit codes of the server process.
 enum ExitCode : int {

@@ -53,13 +53,11 @@ int Server::check_runtime_folder() {
     if (!plat::runtime_dir(&why).empty()) return kExitOk;
     log_.writef("UdCtl: Cannot use the runtime folder: %s\n", why.c_str());
     if (!options_.quiet)
-        plat::message_box(plat::MsgBox{
-            caption_,
-            "The Kinetra driver cannot start: its runtime folder cannot be used (" + why +
-                ").\n\nThe folder must belong to you and be closed to other users (mode 0700). "
-                "Remove it or have its owner or an administrator remove it, or set "
-                "KINETRA_RUNTIME_DIR to a folder of your own, then start the driver again.",
-            plat::MsgBoxButtons::ok, plat::MsgBoxIcon::error});
+        show_box("The Kinetra driver cannot start: its runtime folder cannot be used (" + why +
+                     ").\n\nThe folder must belong to you and be closed to other users (mode "
+                     "0700). Remove it or have its owner or an administrator remove it, or set "
+                     "KINETRA_RUNTIME_DIR to a folder of your own, then start the driver again.",
+                 KNT_BOX_ERROR);
     return kExitNoWindow;
 }
 
@@ -85,12 +83,25 @@ std::string Server::device_type_name(std::int32_t type) const {
 void Server::show_text(int number, std::initializer_list<std::string_view> args) const {
     if (options_.quiet) return;
     std::string pattern = text(number).value_or("");
-    std::string message = knt::format_text(pattern, args);
-    plat::message_box(
-        plat::MsgBox{caption_, message, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
+    show_box(knt::format_text(pattern, args), KNT_BOX_WARNING);
+}
+
+// The server never waits for a box: the UI layer shows it as one of its own when it runs;
+// before it is loaded, or without one, it is printed and left open on the desktop.
+void Server::show_box(std::string_view text, std::int32_t icon) const {
+    if (uiLoaded_ && ui_.showBox) {
+        const std::string caption(caption_), body(text);
+        const VelmoBox box{caption.c_str(), body.c_str(), icon, 0};
+        ui_.showBox(&box);
+        return;
+    }
+    plat::show_message_box(
+        plat::MsgBox{caption_, text, plat::MsgBoxButtons::ok,
+                     icon == KNT_BOX_ERROR ? plat::MsgBoxIcon::error : plat::MsgBoxIcon::warning});
 }
 
 void Server::terminate_ui_layer() {
+    uiWait_.unbind();
     if (uiLoaded_) {
         uiLoaded_ = false;
         if (ui_.term) ui_.term();
@@ -143,8 +154,9 @@ int Server::run(int argc, char** argv) {
     if (!options_.quiet) {
         locale = load_resources();
         if (!resources_) {
-            plat::message_box(plat::MsgBox{"motiond", "Unable to load a resource DLL.",
-                                           plat::MsgBoxButtons::ok, plat::MsgBoxIcon::warning});
+            plat::show_message_box(plat::MsgBox{"motiond", "Unable to load a resource DLL.",
+                                                plat::MsgBoxButtons::ok,
+                                                plat::MsgBoxIcon::warning});
             return kExitNoResources;
         }
     }

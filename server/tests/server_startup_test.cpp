@@ -1,4 +1,5 @@
 // motiond run as a user runs it: single instance, "-shutdown", the log and its start-up lines.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,55 @@ TEST_F(Startup, ShutdownWithoutARunningServerFailsQuietlyAndWritesNoLog) {
     EXPECT_EQ(server.run({"-shutdown"}), 255);
     EXPECT_EQ(msgboxes(), "Kinetra Driver\tThe Kinetra driver is not running.\twarning\n");
     EXPECT_FALSE(log_exists());
+}
+
+// The server never waits for a box of its own: a desktop dialog nobody answers does not keep a
+// start that failed (here: no server to stop) from ending.
+TEST_F(Startup, AMessageBoxIsLeftOpenWithoutHoldingTheServer) {
+    server.add_standard_layers();
+    knt_test::TempDir dir;
+    const std::string shown = dir.path() + "/shown";
+    const std::string gate = dir.path() + "/gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    const std::string zenity = dir.path() + "/zenity";
+    std::ofstream(zenity) << "#!/bin/sh\nprintf '%s' \"$3\" > '" << shown << "'\nread x < '" << gate
+                          << "'\n";
+    ::chmod(zenity.c_str(), 0755);
+    EXPECT_EQ(server.run({"-shutdown"}, {"KINETRA_MSGBOX_LOG=", "DISPLAY=:97",
+                                         "PATH=" + dir.path() + ":/usr/bin:/bin"}),
+              255);
+    EXPECT_TRUE(knt_test::wait_until([&] { return !knt_test::read_file(shown).empty(); }));
+    EXPECT_EQ(knt_test::read_file(shown), "--text=The Kinetra driver is not running.");
+    // The dialog ends (opened without blocking: a dialog that never started has no reader).
+    const int end = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+    if (end >= 0) {
+        EXPECT_EQ(::write(end, "\n", 1), 1);
+        ::close(end);
+    }
+}
+
+// A stop waits while the UI layer asks the user about unsaved changes, and the server serves
+// on meanwhile; "-shutdown" waits with it.
+TEST_F(Startup, AShutdownWaitsForTheAnswersOfTheUiLayer) {
+    server.add_standard_layers();
+    const std::string asking = server.dir() + "/Velmo/ui.so.asking";
+    std::ofstream(asking).flush();
+    auto first = server.start({"-log"});
+    ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized."));
+    auto stopper = server.start({"-shutdown", "-quiet"});
+    ASSERT_TRUE(server.wait_for_log("UdCtl: Waiting for the answers of the UI layer to shut down."))
+        << server.log();
+    EXPECT_TRUE(server.command(10, "send 6 1 0 0 0 0 0 16").has_value());  // served
+    EXPECT_TRUE(first->running());
+    std::remove(asking.c_str());  // answered
+    // A real layer's answer comes through its toolkit, which wakes the server; this one's
+    // file does not, so a request does.
+    EXPECT_TRUE(server.command(10, "send 6 1 0 0 0 0 0 16").has_value());
+    EXPECT_EQ(stopper->wait(), 0);
+    EXPECT_EQ(first->wait(), 0);
+    const std::string log = server.log();
+    EXPECT_NE(log.find("UdCtl: The UI layer's questions are answered."), std::string::npos) << log;
+    EXPECT_NE(log.find("UdCtl: Shutdown successful."), std::string::npos) << log;
 }
 
 // A runtime folder that is open to others, or planted by another user, keeps the driver from

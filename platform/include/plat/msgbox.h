@@ -30,6 +30,11 @@ void set_message_box_handler(MsgBoxHandler handler);
 
 MsgBoxAnswer message_box(const MsgBox& box);
 
+// Shows the box without waiting for it, for a thread that must go on serving: recorded as
+// message_box does, otherwise written to standard error and, when a display is there, left
+// open as a desktop dialog whose answer nobody waits for. The toolkit's handler is not used.
+void show_message_box(const MsgBox& box);
+
 // The answer of the default button.
 MsgBoxAnswer default_answer(const MsgBox& box);
 

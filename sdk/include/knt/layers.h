@@ -138,3 +138,47 @@ using VelmoCloseAppHdlFn = std::int32_t (*)(UdAppHandle* app);
 using VelmoTermFn = std::int32_t (*)();
 using VelmoOutOfBandFn = std::int32_t (*)(void* data);
 }
+
+// Optional exports of the user-interface layer. A layer with a toolkit of its own hands the
+// toolkit's event sources to the server's one wait: each round of the server's loop first asks
+// for them (VelmoWaitSources), waits on them beside its own handles, then hands them back with
+// poll(2)'s answers (VelmoDispatchSources).
+struct VelmoWaitSource {
+    std::int32_t fd;
+    std::int16_t events;  // poll(2) events
+    std::int16_t ready;   // poll(2)'s answer, filled by the server's wait
+};
+static_assert(sizeof(VelmoWaitSource) == 8);
+static_assert(offsetof(VelmoWaitSource, events) == 4);
+static_assert(offsetof(VelmoWaitSource, ready) == 6);
+
+// A message box of the server, shown by the layer without blocking (OK button only).
+inline constexpr std::int32_t KNT_BOX_WARNING = 1;
+inline constexpr std::int32_t KNT_BOX_ERROR = 2;
+struct VelmoBox {
+    const char* caption;  // UTF-8, NUL-terminated
+    const char* text;
+    std::int32_t icon;  // KNT_BOX_WARNING or KNT_BOX_ERROR
+    std::int32_t reserved;
+};
+static_assert(sizeof(VelmoBox) == 24);
+static_assert(offsetof(VelmoBox, text) == 8);
+static_assert(offsetof(VelmoBox, icon) == 16);
+
+extern "C" {
+// Begins a round: writes up to `capacity` sources and answers how many there are (more than
+// `capacity`: the server asks again with more room, in the same round); lowers *timeoutMs to
+// the toolkit's next deadline (-1 stands for none).
+using VelmoWaitSourcesFn = std::int32_t (*)(VelmoWaitSource* sources, std::int32_t capacity,
+                                            std::int32_t* timeoutMs);
+// Ends the round. `run` is 0 when the server has work of its own ready: that goes first, and
+// the toolkit's ready work waits for the next round.
+using VelmoDispatchSourcesFn = void (*)(const VelmoWaitSource* sources, std::int32_t count,
+                                        std::int32_t run);
+// Asked when the server is to shut down, then again after each round of its loop: 1 when the
+// layer has nothing (left) to ask the user; 0 while its questions (unsaved changes, the save
+// dialog) are open. The server keeps serving meanwhile, for a bounded time.
+using VelmoReadyToExitFn = std::int32_t (*)();
+// Shows the box and returns at once; the layer copies what it keeps.
+using VelmoShowBoxFn = void (*)(const VelmoBox* box);
+}

@@ -1,7 +1,8 @@
 // A user-interface layer that passes every event through unchanged and records the calls it
 // receives. "fail=init" makes its init fail; while a file "<layer file>.foreground" exists it
-// says that its control panel is in front. Built without VelmoOutOfBand when TEST_OMIT_OOB
-// is defined.
+// says that its control panel is in front, and while "<layer file>.asking" exists its exit
+// questions are open (VelmoReadyToExit answers 0). Built without VelmoOutOfBand when
+// TEST_OMIT_OOB is defined.
 //
 // "edges=1" fills the last, pressed and released buttons of button events from the device's
 // current buttons, as the real layer does. "keysN=<key text>" (with edges) maps the button of
@@ -82,6 +83,11 @@ KNT_EXPORT std::int32_t VelmoServiceRequest(const plat::Message*) {
 KNT_EXPORT std::int32_t VelmoIsForeground() {
     struct stat info {};
     return ::stat((test_layer::own_path() + ".foreground").c_str(), &info) == 0 ? 1 : 0;
+}
+
+KNT_EXPORT std::int32_t VelmoReadyToExit() {
+    struct stat info {};
+    return ::stat((test_layer::own_path() + ".asking").c_str(), &info) == 0 ? 0 : 1;
 }
 
 KNT_EXPORT std::int32_t VelmoSetMode(std::int32_t mode) {

@@ -1,10 +1,11 @@
-// The layer's ten exports. Each catches what it calls: nothing thrown ever reaches the server.
+// The layer's exports. Each catches what it calls: nothing thrown ever reaches the server.
 #include <cstdio>
 #include <exception>
 
 #include "knt/layers.h"
 #include "layer.h"
 #include "layer_state.h"
+#include "qt_loop.h"
 
 namespace {
 
@@ -57,6 +58,35 @@ KNT_EXPORT std::int32_t VelmoIsForeground() {
 // messages are never the panels'.
 KNT_EXPORT std::int32_t VelmoServiceRequest(const plat::Message*) {
     return UD_OK;
+}
+
+KNT_EXPORT std::int32_t VelmoWaitSources(VelmoWaitSource* sources, std::int32_t capacity,
+                                         std::int32_t* timeoutMs) {
+    if (!timeoutMs || capacity < 0 || (capacity > 0 && !sources)) return 0;
+    return guarded("VelmoWaitSources", 0,
+                   [&] { return velmo::qt_wait_sources(sources, capacity, timeoutMs); });
+}
+
+KNT_EXPORT void VelmoDispatchSources(const VelmoWaitSource* sources, std::int32_t count,
+                                     std::int32_t run) {
+    if (count < 0 || (count > 0 && !sources)) count = 0;
+    guarded("VelmoDispatchSources", 0, [&] {
+        velmo::qt_dispatch_sources(sources, count, run != 0);
+        return 0;
+    });
+}
+
+// A failure answers "ready": a layer that cannot ask must not hold the shutdown up.
+KNT_EXPORT std::int32_t VelmoReadyToExit() {
+    return guarded("VelmoReadyToExit", 1, [] { return velmo::ready_to_exit(); });
+}
+
+KNT_EXPORT void VelmoShowBox(const VelmoBox* box) {
+    if (!box || !box->caption || !box->text) return;
+    guarded("VelmoShowBox", 0, [&] {
+        velmo::show_server_box(*box);
+        return 0;
+    });
 }
 
 KNT_EXPORT std::int32_t VelmoOutOfBand(void*) {

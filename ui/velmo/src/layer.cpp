@@ -5,6 +5,7 @@
 
 #include "layer_state.h"
 #include "options.h"
+#include "plat/msgbox.h"
 #include "profile_store.h"
 #include "qt_loop.h"
 #include "velmo_app.h"
@@ -111,12 +112,28 @@ std::int32_t term_dll() {
     s.initialized = false;
     layer_log("Velmo->TermDLL: UI DLL About to uninitialize.\n");
     if (s.app) {
-        s.app->ask_to_save_at_exit();
         s.app->stop();
         s.app.reset();
     }
     layer_log("Velmo->TermDLL: TermDLL Complete\n");
     return UD_OK;
+}
+
+std::int32_t ready_to_exit() {
+    LayerState& s = layer();
+    if (!s.initialized || !s.app) return 1;
+    return s.app->ready_to_exit() ? 1 : 0;
+}
+
+void show_server_box(const VelmoBox& box) {
+    const plat::MsgBox shown{
+        box.caption, box.text, plat::MsgBoxButtons::ok,
+        box.icon == KNT_BOX_ERROR ? plat::MsgBoxIcon::error : plat::MsgBoxIcon::warning};
+    LayerState& s = layer();
+    if (s.initialized && s.app)
+        s.app->show_box(shown, [](plat::MsgBoxAnswer) {});
+    else
+        plat::show_message_box(shown);
 }
 
 std::int32_t set_app(const UdAppHandle* app) {

@@ -10,6 +10,10 @@ namespace velmo {
 std::int32_t velmo_init(const UdCtlTable* services, const char* const* commandLine);
 std::int32_t init_dll();
 std::int32_t term_dll();
+// 1 when nothing is left to ask before the layer ends; 0 while its exit questions are open.
+std::int32_t ready_to_exit();
+// A box of the server's, shown as one of the layer's without blocking.
+void show_server_box(const VelmoBox& box);
 std::int32_t set_app(const UdAppHandle* app);
 std::int32_t close_app(const UdAppHandle* app);
 std::int32_t set_mode(std::int32_t mode);

@@ -1,21 +1,21 @@
-// Qt's main-thread dispatcher on Linux runs on glib's default main context. The server's wait
-// (plat::wait_for_handles with window messages) prepares that context, polls its descriptors
-// together with the server's handles with the context's own timeout, and dispatches it when
-// the server has nothing ready: panel input, painting and timers are served while the server
-// waits, device events go first, and nothing spins. When Qt runs without glib (QT_NO_GLIB),
-// the wait wakes at most every 50 ms to let Qt process its events.
+// Qt's main-thread dispatcher on Linux runs on glib's default main context. Each round of the
+// server's wait prepares that context and hands its descriptors and timeout to the server,
+// which polls them together with its own handles; the context is dispatched when the server
+// has nothing ready: panel input, painting and timers are served while the server waits,
+// device events go first, and nothing spins. When Qt runs without glib (QT_NO_GLIB), the wait
+// wakes at most every 50 ms to let Qt process its events.
 #include "qt_loop.h"
 
 #include <glib.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "display_check.h"
 #include "offscreen_noise.h"
-#include "plat/wait_hook.h"
 
 namespace velmo {
 namespace {
@@ -23,10 +23,10 @@ namespace {
 constexpr int kFallbackPeriodMs = 50;
 
 struct GlibRound {
-    GMainContext* context = nullptr;
+    GMainContext* context = nullptr;  // nullptr: Qt runs without glib
     gint priority = 0;
     std::vector<GPollFD> fds;
-    bool acquired = false;
+    bool prepared = false;  // the context is acquired and prepared for this round
 };
 
 GlibRound& round() {
@@ -34,46 +34,9 @@ GlibRound& round() {
     return r;
 }
 
-void glib_prepare(std::vector<pollfd>& fds, int& timeout_ms) {
-    GlibRound& r = round();
-    r.acquired = g_main_context_acquire(r.context) != FALSE;
-    if (!r.acquired) return;
-    g_main_context_prepare(r.context, &r.priority);
-    gint timeout = -1;
-    if (r.fds.size() < 8) r.fds.resize(8);
-    gint n = g_main_context_query(r.context, r.priority, &timeout, r.fds.data(),
-                                  static_cast<gint>(r.fds.size()));
-    if (n > static_cast<gint>(r.fds.size())) {
-        r.fds.resize(static_cast<std::size_t>(n));
-        n = g_main_context_query(r.context, r.priority, &timeout, r.fds.data(), n);
-    }
-    r.fds.resize(static_cast<std::size_t>(n));
-    for (const GPollFD& f : r.fds) fds.push_back({f.fd, static_cast<short>(f.events), 0});
-    if (timeout >= 0 && (timeout_ms < 0 || timeout < timeout_ms)) timeout_ms = timeout;
+void lower(std::int32_t* timeoutMs, gint timeout) {
+    if (timeout >= 0 && (*timeoutMs < 0 || timeout < *timeoutMs)) *timeoutMs = timeout;
 }
-
-void glib_complete(std::span<const pollfd> fds, bool run) {
-    GlibRound& r = round();
-    if (!r.acquired) return;
-    for (std::size_t i = 0; i < r.fds.size() && i < fds.size(); ++i)
-        r.fds[i].revents = static_cast<gushort>(fds[i].revents);
-    const bool ready = g_main_context_check(r.context, r.priority, r.fds.data(),
-                                            static_cast<gint>(r.fds.size())) != FALSE;
-    if (run && ready) g_main_context_dispatch(r.context);
-    g_main_context_release(r.context);
-    r.acquired = false;
-}
-
-void timed_prepare(std::vector<pollfd>&, int& timeout_ms) {
-    if (timeout_ms < 0 || timeout_ms > kFallbackPeriodMs) timeout_ms = kFallbackPeriodMs;
-}
-
-void timed_complete(std::span<const pollfd>, bool run) {
-    if (run) QCoreApplication::processEvents(QEventLoop::AllEvents, kFallbackPeriodMs);
-}
-
-constexpr plat::WaitHook kGlibHook{glib_prepare, glib_complete};
-constexpr plat::WaitHook kTimedHook{timed_prepare, timed_complete};
 
 }  // namespace
 
@@ -89,17 +52,58 @@ bool start_qt() {
     auto* app = new QApplication(argc, argv);  // lives as long as the process
     app->setQuitOnLastWindowClosed(false);
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    if (dispatcher && dispatcher->inherits("QEventDispatcherGlib")) {
+    if (dispatcher && dispatcher->inherits("QEventDispatcherGlib"))
         round().context = g_main_context_default();
-        plat::set_wait_hook(&kGlibHook);
-    } else {
-        plat::set_wait_hook(&kTimedHook);
-    }
     return true;
 }
 
-void serve_qt() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+std::int32_t qt_wait_sources(VelmoWaitSource* sources, std::int32_t capacity,
+                             std::int32_t* timeoutMs) {
+    if (!QCoreApplication::instance()) return 0;
+    GlibRound& r = round();
+    if (!r.context) {
+        lower(timeoutMs, kFallbackPeriodMs);
+        return 0;
+    }
+    // Asked again for more room in the same round: the context stays prepared.
+    if (!r.prepared) {
+        if (!g_main_context_acquire(r.context)) return 0;
+        g_main_context_prepare(r.context, &r.priority);
+        r.prepared = true;
+    }
+    gint timeout = -1;
+    if (r.fds.size() < 8) r.fds.resize(8);
+    gint n = g_main_context_query(r.context, r.priority, &timeout, r.fds.data(),
+                                  static_cast<gint>(r.fds.size()));
+    if (n > static_cast<gint>(r.fds.size())) {
+        r.fds.resize(static_cast<std::size_t>(n));
+        n = g_main_context_query(r.context, r.priority, &timeout, r.fds.data(), n);
+    }
+    r.fds.resize(static_cast<std::size_t>(n));
+    for (gint i = 0; i < std::min<gint>(n, capacity); ++i) {
+        const GPollFD& f = r.fds[static_cast<std::size_t>(i)];
+        sources[i] = {f.fd, static_cast<std::int16_t>(f.events), 0};
+    }
+    lower(timeoutMs, timeout);
+    return n;
+}
+
+void qt_dispatch_sources(const VelmoWaitSource* sources, std::int32_t count, bool run) {
+    if (!QCoreApplication::instance()) return;
+    GlibRound& r = round();
+    if (!r.context) {
+        if (run) QCoreApplication::processEvents(QEventLoop::AllEvents, kFallbackPeriodMs);
+        return;
+    }
+    if (!r.prepared) return;
+    for (std::size_t i = 0; i < r.fds.size(); ++i)
+        r.fds[i].revents =
+            i < static_cast<std::size_t>(count) ? static_cast<gushort>(sources[i].ready) : 0;
+    const bool ready = g_main_context_check(r.context, r.priority, r.fds.data(),
+                                            static_cast<gint>(r.fds.size())) != FALSE;
+    r.prepared = false;
+    if (run && ready) g_main_context_dispatch(r.context);
+    g_main_context_release(r.context);
 }
 
 }  // namespace velmo

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "device_watch.h"
 #include "knt/forms.h"
@@ -168,10 +168,11 @@ void VelmoApp::stop() {
 }
 
 void VelmoApp::show_box(const plat::MsgBox& box, std::function<void(plat::MsgBoxAnswer)> then) {
-    // Without a display, or when boxes are recorded, the platform answers at once.
+    // Without a display, or when boxes are recorded, the default button answers at once.
     const char* record = std::getenv("KINETRA_MSGBOX_LOG");
     if (offscreen() || (record && *record)) {
-        then(plat::message_box(box));
+        plat::show_message_box(box);
+        then(plat::default_answer(box));
         return;
     }
     static const std::pair<plat::MsgBoxIcon, QMessageBox::Icon> kIcons[] = {
@@ -232,30 +233,25 @@ void VelmoApp::ask_unsaved(bool cancel, std::function<void(plat::MsgBoxAnswer)> 
         std::move(then));
 }
 
-void VelmoApp::ask_to_save_at_exit() {
-    if (!store.unsaved(state_.section)) return;
-    // The layer is closing, so nothing is left to keep running: it waits for the answers here.
-    const std::string caption = resource_text(kTextCaption);
-    const std::string body = resource_text(kTextUnsaved);
-    if (plat::message_box({caption, body, plat::MsgBoxButtons::yes_no, plat::MsgBoxIcon::question,
-                           1, true}) != plat::MsgBoxAnswer::yes)
-        return;
-    int result = 1;
-    bool done = false;
-    QDialog* dialog = open_save_dialog([&](int r) {
-        result = r;
-        done = true;
-    });
-    if (dialog && !done) {
-        QEventLoop loop;
-        QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (result == -1) {
-        const std::string failed = resource_text(kTextSaveFailed);
-        plat::message_box(
-            {caption, failed, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::error, 0, true});
-    }
+bool VelmoApp::ready_to_exit() {
+    if (std::exchange(exitAsked_, true)) return exitAnswered_;
+    if (!store.unsaved(state_.section)) return exitAnswered_ = true;
+    const auto answered = [this] { exitAnswered_ = true; };
+    // "No" by default: a question nobody answers never opens the save dialog.
+    show_box({resource_text(kTextCaption), resource_text(kTextUnsaved), plat::MsgBoxButtons::yes_no,
+              plat::MsgBoxIcon::question, 1, true},
+             [this, answered](plat::MsgBoxAnswer answer) {
+                 if (answer != plat::MsgBoxAnswer::yes) return answered();
+                 save_dialog([this, answered](int saved) {
+                     if (saved != -1) return answered();
+                     const std::string caption = resource_text(kTextCaption);
+                     const std::string failed = resource_text(kTextSaveFailed);
+                     show_box({caption, failed, plat::MsgBoxButtons::ok, plat::MsgBoxIcon::error, 0,
+                               true},
+                              [answered](plat::MsgBoxAnswer) { answered(); });
+                 });
+             });
+    return exitAnswered_;
 }
 
 std::int32_t VelmoApp::filter(KntEvent& event) {
@@ -459,8 +455,9 @@ void VelmoApp::open_help() {
 void VelmoApp::show_page(const std::string& path) {
     const std::string why = plat::open_page(path);
     if (!why.empty())
-        plat::message_box({resource_text(kTextCaption), why, plat::MsgBoxButtons::ok,
-                           plat::MsgBoxIcon::warning, 0, true});
+        show_box({resource_text(kTextCaption), why, plat::MsgBoxButtons::ok,
+                  plat::MsgBoxIcon::warning, 0, true},
+                 [](plat::MsgBoxAnswer) {});
 }
 
 std::string VelmoApp::resource_text(int number) const {

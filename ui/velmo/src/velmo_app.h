@@ -40,7 +40,9 @@ class VelmoApp : public QObject, public TlEffects {
     std::int32_t start();
     // Shutdown: windows, resources, lists and records released.
     void stop();
-    void ask_to_save_at_exit();
+    // The exit question and the save dialog, answered while the server keeps serving: true
+    // once nothing is left to ask (the first call asks).
+    bool ready_to_exit();
 
     std::int32_t filter(KntEvent& event);
     void change_application(const std::string& exe);
@@ -127,6 +129,8 @@ class VelmoApp : public QObject, public TlEffects {
     bool shown_ = false;
     bool keepOnTop_ = true;
     std::string status_;
+    bool exitAsked_ = false;
+    bool exitAnswered_ = false;
 };
 
 }  // namespace velmo
