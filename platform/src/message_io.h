@@ -11,6 +11,8 @@ namespace plat::detail {
 
 // Epoll keys of outgoing connections start here; incoming ones count up from 16 below it.
 inline constexpr std::uint64_t kFirstOutgoingId = std::uint64_t{1} << 62;
+// Watched processes: this plus the process id (below the outgoing connections' keys).
+inline constexpr std::uint64_t kFirstOwnerId = std::uint64_t{1} << 61;
 
 void add_watch(int epoll, int fd, std::uint64_t id, std::uint32_t events);
 void change_watch(int epoll, int fd, std::uint64_t id, std::uint32_t events);

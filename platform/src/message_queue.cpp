@@ -7,6 +7,7 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ namespace {
 constexpr std::uint64_t kListenerId = 1;
 constexpr std::uint64_t kWakeId = 2;
 constexpr std::uint64_t kTimerId = 3;
+constexpr std::uint64_t kFolderId = 4;
 // Posted messages held in memory before the sockets are left to fill up (which then fails
 // further posts with EAGAIN).
 constexpr std::size_t kMaxHeld = 4096;
@@ -116,6 +118,41 @@ Endpoint* ThreadQueue::endpoint_for(const std::shared_ptr<RegistryDir>& dir) {
     // Kept from now on so that running out of descriptors cannot stop the listener for good.
     if (!spare_) spare_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     return endpoint_.get();
+}
+
+bool ThreadQueue::watch_folder(const RegistryDir& dir) {
+    if (folder_) return true;
+    folder_ = WindowFolderWatch::open(dir.path());
+    if (!folder_) return false;
+    add_watch(epoll_.get(), folder_->fd(), kFolderId, EPOLLIN);
+    return true;
+}
+
+// A process's end is told by its pidfd, which becomes readable once the process has closed
+// its files: its endpoint's lock is then free, so the look that follows proves its windows
+// gone. (A hang-up of its connection can come first, while the lock is still held.)
+bool ThreadQueue::watch_owner(const RegistryDir& dir, Window window) {
+    auto record = live_window(dir, window);
+    if (!record) {
+        set_last_error(ESRCH);
+        return false;
+    }
+    if (owners_.contains(record->pid)) return true;
+    // The system call itself: the C library's header of this release lacks C linkage.
+    UniqueFd fd(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(record->pid), 0)));
+    if (!fd) {
+        set_last_error(errno);
+        return false;
+    }
+    // Still held by its owner, the window's lock proves that the pidfd names that process and
+    // not a later one that took over its id.
+    if (!live_window(dir, window)) {
+        set_last_error(ESRCH);
+        return false;
+    }
+    add_watch(epoll_.get(), fd.get(), kFirstOwnerId + record->pid, EPOLLIN);
+    owners_.emplace(record->pid, std::move(fd));
+    return true;
 }
 
 bool ThreadQueue::pending() {
@@ -285,6 +322,14 @@ bool ThreadQueue::serve_incoming(bool everything, int timeout_ms, int* failure) 
                 add_watch(epoll_.get(), endpoint_->listener.get(), kListenerId, EPOLLIN);
                 rearm_timer();
             }
+        } else if (id == kFolderId) {
+            if (folder_ && folder_->take_removals()) ++peers_lost_;
+        } else if (id >= kFirstOwnerId && id < kFirstOutgoingId) {
+            auto owner = owners_.find(static_cast<std::uint32_t>(id - kFirstOwnerId));
+            if (owner == owners_.end()) continue;
+            ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, owner->second.get(), nullptr);
+            owners_.erase(owner);
+            ++peers_lost_;
         } else if (id >= kFirstOutgoingId) {
             auto known = outgoing_ids_.find(id);
             if (known == outgoing_ids_.end()) continue;

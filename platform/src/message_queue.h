@@ -14,6 +14,7 @@
 #include "message_frame.h"
 #include "plat/message.h"
 #include "unique_fd.h"
+#include "window_folder_watch.h"
 #include "window_registry.h"
 
 namespace plat::detail {
@@ -78,8 +79,14 @@ class ThreadQueue {
     bool kill_timer(Window window, std::uint32_t id);
     void forget_window(Window window);  // timers and cached routes of a destroyed window
 
-    // How many times a connection of this thread to another endpoint hung up or a window
-    // reached through one was reported gone.
+    // Watches the folder for removed windows from now on (see peers_lost).
+    bool watch_folder(const RegistryDir& dir);
+    // Watches the process that owns the window for its end (see peers_lost).
+    bool watch_owner(const RegistryDir& dir, Window window);
+
+    // How many times a connection of this thread to another endpoint hung up, a window
+    // reached through one was reported gone, a watched owner ended, or (once watched) a window
+    // file left the folder.
     std::uint64_t peers_lost() const { return peers_lost_; }
 
   private:
@@ -137,6 +144,8 @@ class ThreadQueue {
     bool descriptors_short_ = false;
     std::optional<Clock::time_point> resume_listening_;  // the listener is paused until then
     std::unique_ptr<Endpoint> endpoint_;
+    std::unique_ptr<WindowFolderWatch> folder_;
+    std::unordered_map<std::uint32_t, UniqueFd> owners_;  // process id -> its pidfd
     std::unordered_map<std::uint64_t, Connection> incoming_;
     std::uint64_t next_connection_ = 16;
     std::unordered_map<std::string, Outgoing> outgoing_;           // socket path -> connection

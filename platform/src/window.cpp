@@ -162,6 +162,22 @@ bool wait_window_owner_gone(Window window, int timeout_ms) {
     return ThreadQueue::current().wait_owner_gone(*dir, window, timeout_ms);
 }
 
+bool watch_window_folder() {
+    auto dir = RegistryDir::current();
+    return dir && ThreadQueue::current().watch_folder(*dir);
+}
+
+bool watch_window_owner(Window window) {
+    if (window == kNoWindow) {
+        set_last_error(ESRCH);
+        return false;
+    }
+    // A window of this process ends with a thread of it, which removes the window's file.
+    if (detail::find_local(window)) return true;
+    auto dir = RegistryDir::current();
+    return dir && ThreadQueue::current().watch_owner(*dir, window);
+}
+
 std::optional<std::string> window_text(Window window) {
     if (auto local = detail::find_local(window)) return local->title;
     auto dir = RegistryDir::current();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -442,6 +443,46 @@ TEST_F(Messages, WindowsOfAKilledProcessAreGoneAtOnce) {
     plat::Window w = plat::create_window("KntDoomed", "", plat::default_window_proc);
     EXPECT_EQ(plat::find_window("KntDoomed"), w);
     plat::destroy_window(w);
+}
+
+// A thread that watches the folder and a window's owner learns that the window went away
+// from a wake-up of its message wait, with no timeout of its own: when the owner dies (its
+// connection hangs up) and when a cleaner removes the window's file.
+TEST_F(Messages, WatchedWindowsThatGoAwayWakeTheMessageWait) {
+    ASSERT_TRUE(plat::watch_window_folder());
+    struct Case {
+        const char* name;
+        void (*cause)(knt_test::Process& peer, const std::string& file);
+    };
+    const Case cases[] = {
+        {"its owner is killed",
+         [](knt_test::Process& peer, const std::string&) {
+             peer.kill(SIGKILL);
+             peer.wait();
+         }},
+        {"its file is removed",
+         [](knt_test::Process&, const std::string& file) { std::filesystem::remove(file); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        knt_test::Process peer(self(), {}, {"KNT_PEER_ROLE=windows"});
+        ASSERT_TRUE(knt_test::wait_until([&] { return peer.stdout_text() == "ready\n"; }));
+        const plat::Window window = plat::find_window("KntDoomed");
+        ASSERT_TRUE(plat::watch_window_owner(window));
+        char name[16];
+        std::snprintf(name, sizeof name, "w%08x", window);
+        plat::Message m;
+        while (plat::peek_message(m)) plat::dispatch_message(m);
+        const std::uint64_t before = plat::lost_window_count();
+        c.cause(peer, env.runtime_dir() + "/windows/" + name);
+        // Bounded generously; a wait that runs out means nothing woke it.
+        for (int wakes = 0; plat::lost_window_count() == before && wakes < 100; ++wakes) {
+            ASSERT_EQ(plat::wait_for_handles({}, 20000, true).status, plat::WaitStatus::message);
+            while (plat::peek_message(m)) plat::dispatch_message(m);
+        }
+        EXPECT_GT(plat::lost_window_count(), before);
+        EXPECT_FALSE(plat::is_window(window));
+    }
 }
 
 TEST_F(Messages, SendTimesOutWhenTheReceiverDoesNotPumpAndFullQueueFailsThePost) {

@@ -8,6 +8,7 @@
 
 #include "knt/names.h"
 #include "plat/desktop.h"
+#include "plat/handle.h"
 #include "plat/message.h"
 #include "plat/window.h"
 #include "server.h"
@@ -120,6 +121,12 @@ UdAppHandle* Server::open_application(const char* name, std::int32_t mode,
         return nullptr;
     }
 
+    // The end of the application's process is then told by its connection's hang-up.
+    if (!plat::watch_window_owner(request->window))
+        log_.writef(
+            "UdCtl: Cannot watch the window of application %s (error %d); its end is "
+            "noticed when an event fails to reach it.\n",
+            name, plat::last_error());
     arbiter_.choose();
     Application* app = apps_.find(created);
     if (!app) {  // its window went away meanwhile, and arbitration closed it

@@ -7,15 +7,10 @@
 namespace motiond {
 
 void Arbiter::close_gone_applications() {
-    // The windows are looked at only when something suggests that one is gone (a failed
-    // delivery, a window of this thread's posts reported gone) or the period ran out: never
-    // for every event.
-    const auto now = now_();
     const std::uint64_t lost = host_.lost_window_count();
-    if (!livenessStale_ && lost == lostWindowsSeen_ && now < nextLivenessCheck_) return;
+    if (!livenessStale_ && lost == lostWindowsSeen_) return;
     livenessStale_ = false;
     lostWindowsSeen_ = lost;
-    nextLivenessCheck_ = now + kLivenessPeriod;
     std::vector<UdAppHandle*> gone;
     for (const auto& app : apps_)
         if (!host_.window_exists(app->handle.request.window)) gone.push_back(&app->handle);

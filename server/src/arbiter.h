@@ -5,9 +5,7 @@
 // through ArbiterHost, so the rules run in tests without a process or a display.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "application_table.h"
@@ -36,18 +34,12 @@ class ArbiterHost {
 
 class Arbiter {
   public:
-    using Clock = std::chrono::steady_clock;
-    using Now = std::function<Clock::time_point()>;
-
     static constexpr std::int32_t kExclusiveGrab = 1;
     // With no window in front, the current application keeps the device for this many
     // arbitrations (a window manager switching windows shows none for a moment).
     static constexpr int kForegroundlessArbitrations = 5;
-    // How often the windows are looked at when nothing suggested that one went away.
-    static constexpr std::chrono::seconds kLivenessPeriod{1};
 
-    Arbiter(ArbiterHost& host, const ApplicationTable& apps, Now now = Clock::now)
-        : host_(host), apps_(apps), now_(std::move(now)) {}
+    Arbiter(ArbiterHost& host, const ApplicationTable& apps) : host_(host), apps_(apps) {}
 
     // Chooses the current application; answers the one that is to receive events now, which
     // is none while no application qualifies (the current one stays current meanwhile).
@@ -69,23 +61,24 @@ class Arbiter {
     void forget(const Application* app);
     // A delivery failed: its window may be gone, so the windows are looked at next time.
     void delivery_failed() { livenessStale_ = true; }
+    // Closes the applications whose window went away, when something suggests that one did (a
+    // failed delivery, a window reported lost by the host): never for every event, and never
+    // on a clock. Arbitration does it first; the main loop also after a wake-up that reported
+    // a window lost, so that a dead client is released while the device is still.
+    void close_gone_applications();
 
     Application* current() const { return current_; }
 
   private:
-    void close_gone_applications();
-
     ArbiterHost& host_;
     const ApplicationTable& apps_;
-    Now now_;
     Application* current_ = nullptr;
     Application* grabHolder_ = nullptr;
     std::int32_t grabMode_ = 0;
     int withoutForeground_ = 0;
     bool moving_ = false;
-    bool livenessStale_ = false;
+    bool livenessStale_ = true;  // the first arbitration looks
     std::uint64_t lostWindowsSeen_ = 0;
-    Clock::time_point nextLivenessCheck_{};
     // The choice of the current wake-up's arbitration (its handle; nullptr for none).
     std::optional<const UdAppHandle*> wakeChoice_;
 };

@@ -23,7 +23,8 @@ void DeviceReconnect::open_failed(Clock::time_point now) {
 int DeviceReconnect::wait_ms(int timeout, Clock::time_point now) const {
     if (!lost_) return timeout;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_ - now).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, timeout));
+    return static_cast<int>(
+        std::clamp<long long>(left, 0, timeout < 0 ? kLastDelay.count() : timeout));
 }
 
 }  // namespace motiond

@@ -24,7 +24,7 @@ class DeviceReconnect {
 
     bool looking() const { return lost_; }
     bool due(Clock::time_point now) const { return lost_ && now >= next_; }
-    // `timeout` shortened so that the device is looked for on time.
+    // `timeout` (negative: none) shortened so that the device is looked for on time.
     int wait_ms(int timeout, Clock::time_point now) const;
 
   private:

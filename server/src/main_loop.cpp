@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "plat/handle.h"
 #include "plat/serial.h"
 #include "plat/serial_ports.h"
 #include "plat/termination_signals.h"
@@ -23,10 +24,8 @@
 namespace motiond {
 namespace {
 
-constexpr int kIdleTimeoutMs = 2000;
 constexpr int kZeroPeriodRepair = 50;
 constexpr int kMaxWaitFailures = 10;
-constexpr std::chrono::seconds kWindowCheckPeriod{2};
 
 bool is_motion_type(std::int32_t type) {
     return type == MX_MOTION_EVENT || type == MX_COMBO_EVENT || type == MX_ZERO_EVENT;
@@ -158,6 +157,16 @@ void Server::shut_down_from_window(const std::string& line) {
     terminate_ui_layer();
 }
 
+// Nothing is polled: a window that went away (an application's process ended, a window file
+// left the folder) is reported by the platform, and only then are the windows looked at.
+void Server::notice_lost_windows() {
+    const std::uint64_t lost = plat::lost_window_count();
+    if (lost == windowsLostSeen_) return;
+    windowsLostSeen_ = lost;
+    arbiter_.close_gone_applications();
+    check_own_window();
+}
+
 // The UI layer may first have questions for the user (unsaved changes): the server serves on
 // while they are open and ends once they are answered, or after kExitAnswerBound without an
 // answer (end_when_answered). A further request meanwhile changes nothing: the bound already
@@ -188,17 +197,10 @@ void Server::end_when_answered() {
 
 // The runtime folder emptied under the server (a temporary-file cleaner, a logout) takes its
 // window with it: applications can no longer find the server and a second one could start.
-// Seen twice in a row (a passing failure to read the folder is no reason to stop), the server
-// shuts down in order instead of running on unreachable.
+// The server then shuts down in order instead of running on unreachable. Only a proven absence
+// counts: a folder that cannot be read (out of descriptors) still holds the server's window.
 void Server::check_own_window() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < nextWindowCheck_) return;
-    nextWindowCheck_ = now + kWindowCheckPeriod;
-    if (plat::find_window(kServerWindowClass) == window_) {
-        windowMissing_ = false;
-        return;
-    }
-    if (!std::exchange(windowMissing_, true)) return;
+    if (plat::find_window(kServerWindowClass) == window_) return;
     std::fprintf(stderr,
                  "motiond: the runtime folder was emptied or taken over while the driver ran; "
                  "it shuts down (start it again)\n");
@@ -312,6 +314,11 @@ void Server::serve_wake(plat::WaitResult woke, bool limited, int tickMs) {
 // toolkit runs when it alone woke the wait or its deadline came.
 void Server::run_main_loop() {
     signals_ = plat::termination_signal_handle();
+    if (!plat::watch_window_folder())
+        log_.writef(
+            "UdCtl: Cannot watch the runtime folder (error %d); a cleaner emptying it "
+            "goes unnoticed.\n",
+            plat::last_error());
     while (!quit_) {
         if (std::exchange(quitRequested_, false) && !shutdown_waits_for_answers()) {
             quit_ = true;
@@ -319,7 +326,7 @@ void Server::run_main_loop() {
         }
         const bool limited = RateLimiter::enabled(eventsPerSecond_);
         const int tickMs = limited ? 1000 / eventsPerSecond_ : 0;
-        int timeout = kIdleTimeoutMs;
+        int timeout = plat::kInfinite;  // nothing is polled while nothing happens
         bool tickNow = false;
         if (limited) {
             timeout = limiter_.wait_ms(eventsPerSecond_, std::chrono::steady_clock::now());
@@ -350,7 +357,7 @@ void Server::run_main_loop() {
         if (!toolkitAlone) serve_wake(woke, limited, tickMs);
         end_when_answered();
         look_for_lost_device();
-        check_own_window();
+        notice_lost_windows();
     }
 }
 

@@ -112,6 +112,7 @@ class Server : private ArbiterHost {
     void issue_tick(int tickMs);
     void pump_messages();
     void shut_down_from_window(const std::string& line);
+    void notice_lost_windows();
     bool shutdown_waits_for_answers();
     void check_own_window();
     void shut_down_on_signal();
@@ -166,10 +167,9 @@ class Server : private ArbiterHost {
     KntEvent zero_{};   // the zero event of an application losing the device, built in place
     int waitFailures_ = 0;
     plat::Handle signals_ = plat::kNoHandle;
+    std::uint64_t windowsLostSeen_ = 0;
     UiWaitSources uiWait_;
     ExitQuestions exitQuestions_;
-    std::chrono::steady_clock::time_point nextWindowCheck_{};
-    bool windowMissing_ = false;
 };
 
 // The table of services handed to every layer, serving `server`.

@@ -67,8 +67,7 @@ class ArbiterTest : public ::testing::Test {
 
     motiond::ApplicationTable apps;
     FakeDesktop desktop{apps};
-    Arbiter::Clock::time_point now = Arbiter::Clock::time_point{} + std::chrono::hours(1);
-    Arbiter arbiter{desktop, apps, [this] { return now; }};
+    Arbiter arbiter{desktop, apps};
 
     void SetUp() override { desktop.arbiter = &arbiter; }
 };
@@ -97,7 +96,7 @@ TEST_F(ArbiterTest, TheRulesChooseTheReceiver) {
         SCOPED_TRACE(c.name);
         motiond::ApplicationTable table;
         FakeDesktop host{table};
-        Arbiter rules(host, table, [this] { return now; });
+        Arbiter rules(host, table);
         host.arbiter = &rules;
         for (std::uint32_t pid : {10u, 20u, 30u}) {
             auto app = std::make_unique<Application>();
@@ -179,8 +178,8 @@ TEST_F(ArbiterTest, AWakeUpsChoiceServesItsEventsUnlessItsApplicationCloses) {
     arbiter.end_wake();
 }
 
-// Windows are looked at on the first arbitration, after a failed delivery, when a window was
-// reported lost, and once the period ran out: never for every event.
+// Windows are looked at on the first arbitration, after a failed delivery and when a window was
+// reported lost: never for every event, and never because time passed.
 TEST_F(ArbiterTest, ApplicationsWhoseWindowWentAwayAreClosed) {
     open(10);
     open(20);
@@ -197,7 +196,6 @@ TEST_F(ArbiterTest, ApplicationsWhoseWindowWentAwayAreClosed) {
         {"nothing happened", [](ArbiterTest&) {}, false},
         {"a delivery failed", [](ArbiterTest& t) { t.arbiter.delivery_failed(); }, true},
         {"a window was reported lost", [](ArbiterTest& t) { ++t.desktop.lostWindows; }, true},
-        {"the period ran out", [](ArbiterTest& t) { t.now += Arbiter::kLivenessPeriod; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,6 +212,13 @@ TEST_F(ArbiterTest, ApplicationsWhoseWindowWentAwayAreClosed) {
     EXPECT_EQ(arbiter.current(), nullptr);
     desktop.foreground = 10;
     EXPECT_EQ(chosen(), 10u);
+
+    // The main loop closes a lost window's application at once, without an arbitration.
+    desktop.gone.insert(1010);
+    ++desktop.lostWindows;
+    arbiter.close_gone_applications();
+    EXPECT_EQ(desktop.closed, (std::vector<std::uint32_t>{20, 10}));
+    EXPECT_TRUE(apps.empty());
 }
 
 TEST_F(ArbiterTest, GrabsAreHeldByOneApplicationAtATime) {

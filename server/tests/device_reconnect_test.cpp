@@ -54,8 +54,10 @@ TEST(DeviceReconnect, TheWaitEndsWhenTheDeviceIsToBeLookedFor) {
     DeviceReconnect reconnect;
     const auto now = DeviceReconnect::Clock::time_point{} + 1h;
     EXPECT_EQ(reconnect.wait_ms(2000, now), 2000);
+    EXPECT_EQ(reconnect.wait_ms(-1, now), -1);
     reconnect.lost(now);
     EXPECT_EQ(reconnect.wait_ms(2000, now), 1000);
+    EXPECT_EQ(reconnect.wait_ms(-1, now), 1000);
     EXPECT_EQ(reconnect.wait_ms(300, now), 300);
     EXPECT_EQ(reconnect.wait_ms(2000, now + 999'500us), 1);  // rounded up, never early
     EXPECT_EQ(reconnect.wait_ms(2000, now + 5s), 0);

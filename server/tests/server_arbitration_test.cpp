@@ -115,7 +115,7 @@ TEST_F(Arbitration, GrabsDecideOverTheForeground) {
     EXPECT_EQ(server.command(10, "grab " + b.window() + " 0"), UD_ERROR);
 }
 
-TEST_F(Arbitration, ApplicationWhoseWindowIsDestroyedIsClosedAtTheNextWakeUp) {
+TEST_F(Arbitration, ApplicationWhoseWindowIsDestroyedIsClosedWithoutAnEvent) {
     TestApp a("a"), b("b");
     ASSERT_NO_FATAL_FAILURE(open(a, 1));
     ASSERT_NO_FATAL_FAILURE(open(b, 1));
@@ -125,7 +125,7 @@ TEST_F(Arbitration, ApplicationWhoseWindowIsDestroyedIsClosedAtTheNextWakeUp) {
     EXPECT_EQ(send(kButton), (Lines{"a" + kButtonTail}));
 
     a.close_window();
-    // Nothing else happens: the idle wake-up (every 2 s) finds the window gone.
+    // Nothing else happens: the window's file leaving the folder wakes the driver.
     ASSERT_TRUE(server.wait_for_log("UdCtl: Closed application a on protocol 0."));
     ASSERT_TRUE(server.wait_for_record("trans10.so UdTransCloseHdl a"));
     EXPECT_TRUE(server.wait_for_record("trans50.so UdTransCloseHdl a"));
@@ -134,6 +134,19 @@ TEST_F(Arbitration, ApplicationWhoseWindowIsDestroyedIsClosedAtTheNextWakeUp) {
     EXPECT_EQ(server.record_count("device.so UdDevBeep CcC"), 1u);
     EXPECT_EQ(server.command(10, "grab " + a.window() + " 1"), UD_BAD_HANDLE);
     EXPECT_EQ(server.record_count("trans10.so UdTransCloseHdl b"), 0u);
+}
+
+// A killed application leaves its window's file behind; its connection's hang-up wakes the
+// driver, which releases it without waiting for an event.
+TEST_F(Arbitration, ApplicationWhoseProcessDiesIsClosedWithoutAnEvent) {
+    TestApp a("a"), b("b");
+    ASSERT_NO_FATAL_FAILURE(open(a, 1));
+    ASSERT_NO_FATAL_FAILURE(open(b, 1));
+    b.kill();
+    ASSERT_TRUE(server.wait_for_log("UdCtl: Closed application b on protocol 0."));
+    EXPECT_TRUE(server.wait_for_record("trans10.so UdTransCloseHdl b"));
+    EXPECT_EQ(server.record_count("trans10.so UdTransCloseHdl a"), 0u);
+    EXPECT_EQ(server.command(10, "grab " + b.window() + " 1"), UD_BAD_HANDLE);
 }
 
 }  // namespace

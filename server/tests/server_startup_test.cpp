@@ -114,6 +114,9 @@ TEST_F(Startup, AShutdownWaitsForTheAnswersOfTheUiLayer) {
     EXPECT_TRUE(server.command(10, "send 6 1 0 0 0 0 0 16").has_value());  // served
     EXPECT_TRUE(first->running());
     std::remove(asking.c_str());  // answered
+    // A real layer's answer comes through its toolkit, which wakes the server; this one's
+    // file does not, so a request does.
+    EXPECT_TRUE(server.command(10, "send 6 1 0 0 0 0 0 16").has_value());
     EXPECT_EQ(stopper->wait(), 0);
     EXPECT_EQ(first->wait(), 0);
     const std::string log = server.log();

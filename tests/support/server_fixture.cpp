@@ -143,6 +143,11 @@ void TestApp::close_window() const {
     plat::post_message(window_, plat::msg::close, 0, 0);
 }
 
+void TestApp::kill() const {
+    process_->kill(9);
+    process_->wait();
+}
+
 void DisplayServerTest::SetUp() {
     ASSERT_TRUE(xvfb.ok());
     display = XOpenDisplay(nullptr);

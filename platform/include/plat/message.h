@@ -120,8 +120,9 @@ bool set_timer(Window window, std::uint32_t id, std::uint32_t interval_ms);
 bool kill_timer(Window window, std::uint32_t id);
 
 // A count that grows each time the calling thread learns that a window it posted or sent to is
-// gone (its process's connection hung up, or the process reported the window destroyed). It
-// costs no system call: a cache of window liveness reads it to know when to look again.
+// gone (its process's connection hung up, or the process reported the window destroyed), and
+// when a window watched (plat/window.h) may be gone. It costs no system call: a cache of window
+// liveness reads it to know when to look again.
 std::uint64_t lost_window_count();
 
 // A descriptor that becomes readable when messages may be waiting for the calling thread, for

@@ -51,6 +51,17 @@ std::uint32_t window_process(Window window);
 // process, without polling. Sends to the calling thread's windows are served meanwhile.
 bool wait_window_owner_gone(Window window, int timeout_ms);
 
+// Makes the calling thread notice windows that go away on their own, without polling: from now
+// on a window file removed from the folder (a window destroyed, the folder emptied) counts in
+// lost_window_count(), and the thread's message wait wakes for it. False (last_error set) when
+// the folder cannot be watched.
+bool watch_window_folder();
+
+// Watches the process that owns the window from the calling thread: the end of that process
+// counts in lost_window_count() and wakes the thread's message wait. True for a window of this
+// process; false (last_error set) when the window is gone or its process cannot be watched.
+bool watch_window_owner(Window window);
+
 // The window's title and class; nullopt when it is not a live window.
 std::optional<std::string> window_text(Window window);
 std::optional<std::string> window_class(Window window);

@@ -203,8 +203,9 @@ void VelmoApp::show_box(const plat::MsgBox& box, std::function<void(plat::MsgBox
              (a == plat::MsgBoxAnswer::yes || a == plat::MsgBoxAnswer::no)) ||
             (box.buttons == plat::MsgBoxButtons::yes_no_cancel && a != plat::MsgBoxAnswer::ok))
             buttons |= button_of(a);
-    auto* shown = new QMessageBox(icon, QString::fromUtf8(box.caption.data(), box.caption.size()),
-                                  QString::fromUtf8(box.text.data(), box.text.size()), buttons);
+    auto* shown = new QMessageBox(
+        icon, QString::fromUtf8(box.caption.data(), static_cast<qsizetype>(box.caption.size())),
+        QString::fromUtf8(box.text.data(), static_cast<qsizetype>(box.text.size())), buttons);
     shown->setTextFormat(Qt::PlainText);
     shown->setObjectName(QStringLiteral("velmo_box"));
     shown->setAttribute(Qt::WA_DeleteOnClose);
@@ -635,16 +636,12 @@ void VelmoApp::error_box(int text, int caption) {
 }
 
 void VelmoApp::save_dialog(std::function<void(int result)> then) {
-    open_save_dialog(std::move(then));
-}
-
-QDialog* VelmoApp::open_save_dialog(std::function<void(int result)> then) {
     store.prepare_save();
     if (offscreen()) {
         // Nobody can answer a dialog without a display: the save does not happen.
         log("Velmo->Save: No display for the save dialog\n");
         then(-1);
-        return nullptr;
+        return;
     }
     bring_selected_to_front();
     std::unique_ptr<QWidget> form(knt::load_form(resources_, kSaveForm));
@@ -655,7 +652,7 @@ QDialog* VelmoApp::open_save_dialog(std::function<void(int result)> then) {
     if (!dialog || !name || !ok) {
         log("Velmo->Save: Unable to create the save dialog\n");
         then(-1);
-        return nullptr;
+        return;
     }
     form.release();
     dialog->setObjectName(QStringLiteral("velmo_save"));
@@ -707,7 +704,6 @@ QDialog* VelmoApp::open_save_dialog(std::function<void(int result)> then) {
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
-    return dialog;
 }
 
 bool VelmoApp::revert() {

@@ -2,7 +2,6 @@
 // panels, and the side of the profile engine that acts on them (TlEffects).
 #pragma once
 
-#include <QDialog>
 #include <QIcon>
 #include <QObject>
 #include <QWidget>
@@ -113,7 +112,6 @@ class VelmoApp : public QObject, public TlEffects {
     void bring_to_front(int index);
     void update_tooltip();
     std::string button_label(int map) const;
-    QDialog* open_save_dialog(std::function<void(int result)> then);
 
     LayerState& state_;
     knt::ResourceLibrary resources_;

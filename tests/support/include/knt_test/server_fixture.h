@@ -89,6 +89,7 @@ class TestApp {
     std::string window() const { return std::to_string(window_); }
     unsigned long x_window() const { return x_window_; }
     void close_window() const;
+    void kill() const;  // at once (SIGKILL), and waits for its end
 
   private:
     std::string name_;
