@@ -4,7 +4,10 @@
  *   motion <tx> <ty> <tz> <rx> <ry> <rz> <period>
  *   button <current mask> <pressed mask> <released mask>
  *   zero <period>        event <type>
- * It ends after COUNT events (when given), or when the driver shuts down (status 3).
+ *   driver stopped       driver back
+ * When the driver stops the connection stays open: the library opens it again when a driver
+ * serves again, and the events go on. It ends after COUNT events (when given); status 3 when
+ * no driver runs at the start, 2 on another failure.
  * Build: cc poll_client.c $(pkg-config --cflags --libs mxappdll) */
 #include <errno.h>
 #include <mxappdll.h>
@@ -60,11 +63,17 @@ int main(int argc, char** argv) {
             fprintf(stderr, "poll_client: poll: %s\n", strerror(errno));
             return 2;
         }
-        while (count != 0 && (status = MxNextEvent(handle, &event)) == MX_IS_EVENT) {
-            print_event(&event);
-            if (count > 0) --count;
+        while (count != 0 && (status = MxNextEvent(handle, &event)) != MX_OK) {
+            if (status == MX_IS_EVENT) {
+                print_event(&event);
+                if (count > 0) --count;
+            } else if (status == MX_NO_DRIVER || status == MX_DRIVER_BACK) {
+                puts(status == MX_NO_DRIVER ? "driver stopped" : "driver back");
+                fflush(stdout);
+            } else {
+                return fail("MxNextEvent", status);
+            }
         }
-        if (count != 0 && status != MX_OK) return fail("MxNextEvent", status);
     }
     MxClose(handle);
     MxTerminate();

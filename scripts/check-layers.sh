@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that no source file includes a header of a higher layer. From the bottom:
-#   0 records and protocols   sdk/ protocols/
+#   0 records and protocols   sdk/ (not sdk/kit) protocols/
 #   1 platform                platform/
-#   2 layers and libraries    settings/ support/ devices/ transports/ ui/ locale/ client/
+#   2 layers and libraries    settings/ support/ devices/ transports/ ui/ locale/ client/ sdk/kit/
 #                             (not client/kntmon) demos/*/scene/
 #   3 server                  server/
 #   4 programs                everything else, and every tests/, fuzz/ and bench/ folder
@@ -16,6 +16,7 @@ git ls-files -- '*.c' '*.cpp' '*.h' | awk '
 function rank_of(path) {
   path = "/" path
   if (path ~ /\/(tests|fuzz)\// || path ~ /^\/bench\//) return 4
+  if (path ~ /^\/sdk\/kit\//) return 2
   if (path ~ /^\/(sdk|protocols)\//) return 0
   if (path ~ /^\/platform\//) return 1
   if (path ~ /^\/client\/kntmon\//) return 4

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char kUsage[] = R"(Usage: kntmon [--json] [--count N] [--exclusive]
+constexpr char kUsage[] = R"(Usage: kntmon [--json] [--count N] [--exclusive] [--no-wait]
 Connects to the Kinetra driver like an application and prints every event of the motion
 controller as one line as it arrives: motion (six axes and period), zero, buttons pressed and
 released, orientation, exceptions.
@@ -24,23 +24,24 @@ released, orientation, exceptions.
   --count N     stop after N events
   --exclusive   keep the device even while another connected program is in front
                 (by default kntmon receives events while no connected program is in front)
+  --no-wait     end when the driver stops (by default kntmon says so, waits for a driver
+                to serve again and goes on with it)
   --help        this text
   --version     the version
 
 Exit status: 0 after N events; 1 on a usage or library error;
-2 when no driver runs; 3 when the driver stopped while kntmon ran.
+2 when no driver runs; 3 when the driver stopped while kntmon ran with --no-wait.
 )";
 
 constexpr int kExitError = 1;
 constexpr int kExitNoDriver = 2;
 constexpr int kExitDriverStopped = 3;
-constexpr std::uint32_t kCheckTimer = 1;
-constexpr std::uint32_t kCheckIntervalMs = 1000;
 
 struct Options {
     kntmon::Format format = kntmon::Format::text;
     long long count = -1;  // -1: for ever
     bool exclusive = false;
+    bool wait = true;  // for a driver to serve again after the driver stopped
 };
 
 bool parse(int argc, char** argv, Options& options) {
@@ -50,6 +51,8 @@ bool parse(int argc, char** argv, Options& options) {
             options.format = kntmon::Format::json;
         } else if (arg == "--exclusive") {
             options.exclusive = true;
+        } else if (arg == "--no-wait") {
+            options.wait = false;
         } else if (arg == "--count") {
             if (i + 1 == argc) {
                 std::fprintf(stderr, "kntmon: --count needs a number of events; it is missing\n");
@@ -97,7 +100,6 @@ int monitor(const Options& options, plat::Window window) {
     if (handle == 0) return report("MxOpen", mxErrorVal);
     MxSetUiMode(handle, -1);
     MxGrabDevice(handle, options.exclusive ? 1 : 0);  // refused while another program holds it
-    plat::set_timer(window, kCheckTimer, kCheckIntervalMs);
 
     int exitCode = 0;
     long long printed = 0;
@@ -115,24 +117,20 @@ int monitor(const Options& options, plat::Window window) {
             std::fflush(stdout);
             ++printed;
         } else if (result == MX_NO_DRIVER) {
-            std::fprintf(stderr, "kntmon: the driver shut down\n");
-            exitCode = kExitDriverStopped;
-            break;
-        } else if (result == MX_NOT_EVENT && message.message == plat::msg::timer) {
-            // A driver that was killed sends nothing, and one started since does not know this
-            // connection: ask about it now and then.
-            MxDeviceInfo info{};
-            const std::int32_t status = MxGetDeviceInfo(handle, &info);
-            if (status == MX_NO_DRIVER || status == MX_BAD_HANDLE) {
+            // The library tells it, whether the driver shut down or died; it opens the
+            // connection again by itself when a driver serves again.
+            if (!options.wait) {
                 std::fprintf(stderr, "kntmon: the driver stopped\n");
                 exitCode = kExitDriverStopped;
                 break;
             }
+            std::fprintf(stderr, "kntmon: driver stopped, waiting for it\n");
+        } else if (result == MX_DRIVER_BACK) {
+            std::fprintf(stderr, "kntmon: driver back\n");
         } else if (result != MX_NOT_EVENT && result != MX_SKIP_EVENT) {
             report("MxGetEvent", result);
         }
     }
-    plat::kill_timer(window, kCheckTimer);
     if (exitCode == 0) MxClose(handle);
     return exitCode;
 }

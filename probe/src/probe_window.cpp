@@ -175,6 +175,12 @@ bool ProbeWindow::handle_message(std::uint32_t number, std::uint32_t wparam, std
         case MX_SKIP_EVENT:
         case MX_NOT_EVENT:
             return false;
+        case MX_NO_DRIVER:  // the library opens the connection again when a driver serves
+            show_line("driver stopped, waiting for it");
+            return true;
+        case MX_DRIVER_BACK:
+            show_line("driver back");
+            return true;
         default:
             (void)result;
             error_box("MxGetEvent returning error");
@@ -183,11 +189,14 @@ bool ProbeWindow::handle_message(std::uint32_t number, std::uint32_t wparam, std
 }
 
 void ProbeWindow::show_event(KntEvent event) {
-    if (!list_) return;
     if (!all_axes_) keep_dominant_axis(event);
+    show_line(event_line(
+        event, [this](int n) { return text(n); }, locale_number));
+}
+
+void ProbeWindow::show_line(const std::string& line) {
+    if (!list_) return;
     if (list_->count() > 50) delete list_->takeItem(0);
-    std::string line = event_line(
-        event, [this](int n) { return text(n); }, locale_number);
     list_->addItem(QString::fromStdString(line));
     list_->setCurrentRow(list_->count() - 1);
 }

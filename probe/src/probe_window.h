@@ -27,6 +27,8 @@ class ProbeWindow : public QObject {
     // Handles one message of the platform window; true when the probe took it.
     bool handle_message(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam);
     void show_event(KntEvent event);
+    // Appends a line to the list, keeping its last 51.
+    void show_line(const std::string& line);
     QWidget* main_window() const { return main_; }
 
   protected:

@@ -10,7 +10,8 @@ toolkit are needed. A connection has a file descriptor for select, poll or async
             print(event.type, event.tx, event.ty, event.tz, event.pressed)
 
 Errors raise kinetra.Error with the library's status and its text; when the driver shuts down
-or dies the status is kinetra.NO_DRIVER.
+or dies the status is kinetra.NO_DRIVER. The connection stays open: when a driver serves again
+the library opens it again by itself, and events() and read() go on delivering events.
 """
 
 import ctypes
@@ -25,6 +26,7 @@ BAD_HANDLE = 2
 BAD_VALUE = 4
 IS_EVENT = 5
 NO_DRIVER = 8
+DRIVER_BACK = 19
 
 _TYPE_NAMES = {
     1: "button",
@@ -214,6 +216,8 @@ class Connection:
                 yield Event(self._record)
             elif status == OK:
                 return
+            elif status == DRIVER_BACK:
+                continue
             else:
                 raise Error(status, "MxNextEvent")
 

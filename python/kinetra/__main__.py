@@ -16,17 +16,19 @@ def main(argv=None):
     if options.count is not None and options.count < 1:
         parser.error("--count needs a number of events above 0")
     printed = 0
+    connected = False
     try:
         with kinetra.Connection("python3 -m kinetra", exclusive=options.exclusive) as device:
+            connected = True
             while options.count is None or printed < options.count:
                 event = device.read()
                 print(kinetra.format_event(event), flush=True)
                 printed += 1
     except kinetra.Error as error:
         if error.status == kinetra.NO_DRIVER:
-            print("kinetra: the driver shut down" if printed else
+            print("kinetra: the driver shut down" if connected else
                   "kinetra: no Kinetra driver is running (start motiond first)", file=sys.stderr)
-            return 3 if printed else 2
+            return 3 if connected else 2
         print("kinetra: %s" % error, file=sys.stderr)
         return 1
     except KeyboardInterrupt:

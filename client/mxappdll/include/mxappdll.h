@@ -14,6 +14,17 @@
  *   MxOpenWinInit with the window; MxOpen; then, for every window message the program takes
  *   from its queue, MxGetEventWinInit followed by MxGetEvent.
  *
+ * When the driver ends (it shut down, or its process died), MxGetEvent and MxNextEvent answer
+ * MX_NO_DRIVER (8) once for each connection; the handle stays open. When a driver serves again
+ * (a new motiond, the one the configuration program restarts), the library opens the connection
+ * on it by itself, for the same window, with the same user-interface mode and grab, and
+ * MxGetEvent or MxNextEvent answers MX_DRIVER_BACK (19) once; events follow as before, under
+ * the same handle. In between, requests naming the handle answer MX_NO_DRIVER and MxNextEvent
+ * answers MX_OK. Nothing polls for this: a thread of the library sleeps on the driver's process
+ * while it serves, and on the runtime folder's window directory while none does, and wakes the
+ * connection's window with a message of its own (registered as "KinetraClientWatch"; pass it
+ * to MxGetEvent like the driver's messages). MxClose ends the waiting for that connection.
+ *
  * Every function leaves the status of its call in KntErrorVal (KntErrorString excepted). */
 #ifndef KINETRA_MXAPPDLL_H
 #define KINETRA_MXAPPDLL_H
@@ -51,6 +62,7 @@ extern "C" {
 #define MX_OUT_OF_MEMORY 15
 #define MX_NO_LIBRARY 16    /* the binding compiled into a program: this library is missing */
 #define MX_NO_CONNECTION 18 /* MxOpen: all 100 connections of the driver are in use */
+#define MX_DRIVER_BACK 19   /* MxGetEvent, MxNextEvent: a driver serves again (see above) */
 
 /* A connection; 0 is none. */
 typedef uint32_t MxHandle;
@@ -119,8 +131,8 @@ MXAPPDLL_API void MxGetEventWinInit(MxMessageData* data, uint32_t message, uint3
                                     uint32_t lparam);
 /* 1 when the message recorded in `data` belongs to the library, else 0. */
 MXAPPDLL_API int32_t MxIsKinetraEvent(const MxMessageData* data, MxHandle handle);
-/* flags 0. MX_IS_EVENT, MX_SKIP_EVENT, MX_NOT_EVENT, or an error: MX_NO_DRIVER when the
- * message told that the driver shut down. */
+/* flags 0. MX_IS_EVENT, MX_SKIP_EVENT, MX_NOT_EVENT, MX_DRIVER_BACK, or an error: MX_NO_DRIVER
+ * when the message told that the driver ended. */
 MXAPPDLL_API int32_t MxGetEvent(MxHandle handle, int32_t flags, const MxMessageData* data,
                                 MxEvent* event);
 /* For a connection opened with window 0: a descriptor that becomes readable whenever something
@@ -128,9 +140,10 @@ MXAPPDLL_API int32_t MxGetEvent(MxHandle handle, int32_t flags, const MxMessageD
  * MX_BAD_HANDLE for an unknown handle, MX_BAD_VALUE for a connection of a program's window. */
 MXAPPDLL_API int32_t MxEventFd(MxHandle handle);
 /* Never blocks. MX_IS_EVENT (5): an event was taken and `event` filled; MX_OK (0): nothing
- * waits (the descriptor is quiet again); MX_NO_DRIVER (8): the driver shut down or died; else
- * an error as MxGetEvent's (MX_BAD_HANDLE after MxClose). After the descriptor became readable,
- * call it until it answers anything but MX_IS_EVENT. Overflow and flush are handled inside. */
+ * waits (the descriptor is quiet again); MX_NO_DRIVER (8): the driver shut down or died (once);
+ * MX_DRIVER_BACK (19): a driver serves the connection again (once); else an error as
+ * MxGetEvent's (MX_BAD_HANDLE after MxClose). After the descriptor became readable, call it
+ * until it answers MX_OK. Overflow and flush are handled inside. */
 MXAPPDLL_API int32_t MxNextEvent(MxHandle handle, MxEvent* event);
 MXAPPDLL_API int32_t MxRezero(MxHandle handle);
 /* value 1: exclusive; any other value: only while no connected program is in front. */

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "plat/message.h"
-
 namespace mxclient {
 namespace {
 constexpr char kClass[] = "Kinetra Client Endpoint";
@@ -37,13 +35,12 @@ Endpoint::~Endpoint() {
     if (window_ != plat::kNoWindow) plat::destroy_window(window_);
 }
 
-bool Endpoint::drain(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) const {
-    bool seen = false;
+std::vector<plat::Message> Endpoint::drain() const {
+    std::vector<plat::Message> taken;
     plat::Message m;
     while (plat::peek_message(m))
-        if (m.window == window_ && m.message == message && m.wparam == wparam && m.lparam == lparam)
-            seen = true;
-    return seen;
+        if (m.window == window_) taken.push_back(m);
+    return taken;
 }
 
 }  // namespace mxclient

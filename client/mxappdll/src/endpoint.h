@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "plat/message.h"
 #include "plat/window.h"
 
 namespace mxclient {
@@ -25,8 +27,8 @@ class Endpoint {
     plat::Window window() const { return window_; }
     int fd() const { return fd_; }
     // Takes every message queued for the thread (the endpoint's thread has no other windows);
-    // true when one of them, of `message` with `wparam`, carried `lparam`.
-    bool drain(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) const;
+    // those of the endpoint's window, in order.
+    std::vector<plat::Message> drain() const;
 
   private:
     Endpoint(plat::Window window, int fd) : window_(window), fd_(fd) {}

@@ -21,6 +21,8 @@ inline constexpr char kRequestAreaName[] = "KinetraMemMap";
 // Held by the serving driver for its whole life: a stamp left by a driver that died is stale.
 inline constexpr char kServingLock[] = "KinetraDvrServing";
 inline constexpr char kMessageName[] = "KinetraMessage00";
+// The class of the driver's window: its owner is the driver's process, which clients watch.
+inline constexpr char kDriverWindowClass[] = "Kinetra Driver Class";
 
 inline constexpr std::size_t kDataSize = 512;
 inline constexpr std::size_t kRingSize = 1800;

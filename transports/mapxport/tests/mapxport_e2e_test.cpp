@@ -4,6 +4,7 @@
 // kntmon once its grab holds (after five rounds without a foreground window).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -252,10 +253,10 @@ TEST_F(SharedMemorySuite, ATokenOfAnotherClientActsOnNothing) {
 }
 
 // The C example without a window: every event in order, then the end of the driver, whether it
-// shut down or died.
+// shut down or died, and the events of the next driver on the same connection.
 struct PollingClient : mapxport_test::SuiteFixture, ::testing::WithParamInterface<bool> {};
 
-TEST_P(PollingClient, GetsEveryEventAndTheDriversEnd) {
+TEST_P(PollingClient, GetsEveryEventAndFollowsTheDriverAcrossARestart) {
     const bool killed = GetParam();
     ASSERT_NO_FATAL_FAILURE(start_driver());
     knt_test::Process client(server_test::test_dir() + "/poll_client", {});
@@ -282,12 +283,54 @@ TEST_P(PollingClient, GetsEveryEventAndTheDriversEnd) {
         EXPECT_EQ(server.run({"-shutdown"}), 0);
     }
     driver->wait();
-    EXPECT_EQ(client.wait(), 3);
-    EXPECT_EQ(client.stderr_text(),
-              "poll_client: MxNextEvent: Kinetra driver is not running or has been "
-              "restarted. (8)\n");
+    EXPECT_TRUE(knt_test::wait_until([&] { return lines_of(client).back() == "driver stopped"; }))
+        << client.stdout_text();
+
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    ASSERT_TRUE(knt_test::wait_until([&] { return lines_of(client).back() == "driver back"; }))
+        << client.stdout_text() << client.stderr_text();
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 5 0 0 0 0 0\n");
+        return lines_of(client).back().starts_with("motion 160 0 0 0 0 0 ");
+    })) << client.stdout_text();
+    EXPECT_TRUE(client.running());
+    lines = lines_of(client);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "driver stopped"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "driver back"), 1);
+    EXPECT_EQ(client.stderr_text(), "");
 }
 INSTANTIATE_TEST_SUITE_P(ShutDownOrKilled, PollingClient, ::testing::Bool());
+
+// kntmon says when the driver stops and when one serves again, and goes on printing; with
+// --no-wait it ends instead.
+TEST_F(SharedMemorySuite, MonitorWaitsForTheNextDriverAndGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    auto events = monitor();
+    prime(*events);
+    auto ending = monitor({"--no-wait"});
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        const std::string log = server.log();
+        const std::string opened = "application: kntmon(";
+        return log.find(opened) != log.rfind(opened);
+    })) << server.log();
+    EXPECT_EQ(server.run({"-shutdown"}), 0);
+    driver->wait();
+    EXPECT_EQ(ending->wait(), 3);
+    EXPECT_EQ(ending->stderr_text(), "kntmon: the driver stopped\n");
+    EXPECT_TRUE(knt_test::wait_until([&] {
+        return events->stderr_text() == "kntmon: driver stopped, waiting for it\n";
+    })) << events->stderr_text();
+
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    EXPECT_TRUE(knt_test::wait_until([&] {
+        return events->stderr_text() ==
+               "kntmon: driver stopped, waiting for it\nkntmon: driver back\n";
+    })) << events->stderr_text();
+    EXPECT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 0 0 0 0 0 1 20\n");
+        return lines_of(*events).back() == "motion tx=0 ty=0 tz=0 rx=0 ry=0 rz=32 period=20";
+    })) << events->stdout_text();
+}
 
 // The Python module from the source tree on the library of the build tree: misuse is told,
 // events print as kntmon prints them, and the driver's end is seen.
@@ -317,9 +360,43 @@ TEST_F(SharedMemorySuite, ThePythonModuleGetsEventsTellsMisuseAndSeesTheDriversE
     EXPECT_EQ(events.stderr_text(), "kinetra: the driver shut down\n");
 }
 
+// A Python program keeps its connection across a driver's restart: the end is raised once,
+// then the next driver's events arrive.
+TEST_F(SharedMemorySuite, APythonConnectionFollowsTheDriverAcrossARestart) {
+    knt_test::ScopedEnv path{"PYTHONPATH", KNT_PYTHON_DIR};
+    knt_test::ScopedEnv library{"LD_LIBRARY_PATH", knt_test::suite_dir()};
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    knt_test::Process follower("/usr/bin/python3", {KNT_PYTHON_DIR "/tests/follow_driver.py"});
+    const auto last = [&] {
+        const auto lines = lines_of(follower);
+        return lines.empty() ? std::string() : lines.back();
+    };
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 1 0 0 0 0 0\n");
+        return last() == "32";
+    })) << follower.stdout_text()
+        << follower.stderr_text();
+    EXPECT_EQ(server.run({"-shutdown"}), 0);
+    driver->wait();
+    EXPECT_TRUE(knt_test::wait_until([&] { return last() == "stopped"; }))
+        << follower.stdout_text();
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    EXPECT_TRUE(knt_test::wait_until([&] {
+        sim->play("motion 2 0 0 0 0 0\n");
+        return last() == "64";
+    })) << follower.stdout_text()
+        << follower.stderr_text();
+    const auto lines = lines_of(follower);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "stopped"), 1);
+    EXPECT_EQ(follower.stderr_text(), "");
+}
+
 // What `cmake --install --component mxappdll` alone gives a program outside the suite: a C
-// program built with pkg-config and the Python module, each getting the device's events.
-TEST_F(SharedMemorySuite, ClientsBuiltFromTheInstalledKitGetEvents) {
+// program built with pkg-config and the Python module each get every event of the device in
+// order, and both, connected side by side, learn that the driver shut down. The driver gives the
+// device to one application at a time: first the Python program alone, then the C program
+// while the Python program is connected too (and gets nothing).
+TEST_F(SharedMemorySuite, ClientsBuiltFromTheInstalledKitGetEveryEventAndTheDriversEnd) {
     const std::string prefix = env.root() + "/prefix";
     ASSERT_EQ(std::system(("cmake --install " KNT_BUILD_DIR " --prefix " + prefix +
                            " --component mxappdll >/dev/null")
@@ -330,28 +407,73 @@ TEST_F(SharedMemorySuite, ClientsBuiltFromTheInstalledKitGetEvents) {
                            prefix + "/lib/pkgconfig pkg-config --cflags --libs mxappdll)")
                               .c_str()),
               0);
-    ASSERT_NO_FATAL_FAILURE(start_driver());
-    {
-        knt_test::Process c(prefix + "/poll_client", {"3"});
-        ASSERT_TRUE(knt_test::wait_until([&] {
-            sim->play("motion 1 0 0 0 0 0\n");
-            return !c.running();
-        })) << c.stderr_text();
-        EXPECT_EQ(c.wait(), 0);
-        const std::vector<std::string> lines = lines_of(c);
-        ASSERT_EQ(lines.size(), 4u) << c.stdout_text();  // ready and three events
-        EXPECT_TRUE(lines[1].starts_with("motion 32 0 0 0 0 0 "));
-    }
     knt_test::ScopedEnv path{"PYTHONPATH", prefix + "/lib/python3/dist-packages"};
-    knt_test::Process python("/usr/bin/python3", {"-m", "kinetra", "--count", "3"});
+    ASSERT_NO_FATAL_FAILURE(start_driver());
+    const auto seen = [](const knt_test::Process& p, const std::string& text) {
+        return p.stdout_text().find(text) != std::string::npos;
+    };
+    // What follows the first line starting with `marker`.
+    const auto after_marker = [](std::vector<std::string> lines, const std::string& marker) {
+        auto at = std::find_if(lines.begin(), lines.end(),
+                               [&](const std::string& l) { return l.starts_with(marker); });
+        return std::vector<std::string>(at == lines.end() ? at : at + 1, lines.end());
+    };
+    const std::string events =
+        "motion 9 0 0 0 0 0 10\nmotion 0 2 0 0 0 0 20\nbuttons 1\nbuttons\nzero 15\n"
+        "motion 0 0 0 0 0 -3 30\n";
+    {
+        knt_test::Process python("/usr/bin/python3", {"-m", "kinetra"});
+        ASSERT_TRUE(knt_test::wait_until([&] {
+            sim->play("motion 1 0 0 0 0 0 10\n");
+            return seen(python, "motion tx=32 ");
+        })) << python.stderr_text();
+        sim->play(events);
+        ASSERT_TRUE(knt_test::wait_until([&] { return seen(python, "rz=-96 period=30"); }))
+            << python.stdout_text();
+        const auto lines = after_marker(lines_of(python), "motion tx=288 ");
+        ASSERT_EQ(lines.size(), 5u) << python.stdout_text();
+        EXPECT_EQ(lines[0], "motion tx=0 ty=64 tz=0 rx=0 ry=0 rz=0 period=20");
+        EXPECT_TRUE(lines[1].starts_with("button pressed=")) << lines[1];
+        EXPECT_TRUE(lines[2].starts_with("button pressed=- released=")) << lines[2];
+        EXPECT_EQ(lines[3], "zero period=15");
+        EXPECT_EQ(lines[4], "motion tx=0 ty=0 tz=0 rx=0 ry=0 rz=-96 period=30");
+        python.kill(SIGINT);  // it closes its connection and ends
+        EXPECT_EQ(python.wait(), 0);
+    }
+    knt_test::Process c(prefix + "/poll_client", {});
     ASSERT_TRUE(knt_test::wait_until([&] {
-        sim->play("motion 1 0 0 0 0 0\n");
-        return !python.running();
-    })) << python.stderr_text();
-    EXPECT_EQ(python.wait(), 0);
-    const std::vector<std::string> lines = lines_of(python);
-    ASSERT_EQ(lines.size(), 3u) << python.stdout_text();
-    EXPECT_TRUE(lines[0].starts_with("motion tx=32 ty=0 tz=0 rx=0 ry=0 rz=0 period="));
+        sim->play("motion 1 0 0 0 0 0 10\n");
+        return seen(c, "motion 32 0 0 0 0 0 10\n");
+    })) << c.stdout_text()
+        << c.stderr_text();
+    knt_test::Process python("/usr/bin/python3", {"-m", "kinetra"});
+    const auto pythonOpens = [&] {
+        const std::string log = server.log();
+        std::size_t count = 0;
+        for (auto at = log.find("application: python3"); at != std::string::npos;
+             at = log.find("application: python3", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(knt_test::wait_until([&] { return pythonOpens() == 2; })) << server.log();
+    sim->play(events);
+    ASSERT_TRUE(knt_test::wait_until([&] { return seen(c, "motion 0 0 0 0 0 -96 30\n"); }))
+        << c.stdout_text();
+    const auto lines = after_marker(lines_of(c), "motion 288 ");
+    ASSERT_EQ(lines.size(), 5u) << c.stdout_text();
+    EXPECT_EQ(lines[0], "motion 0 64 0 0 0 0 20");
+    EXPECT_TRUE(lines[1].starts_with("button 0x") && lines[1].ends_with(" 0x0")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("button 0x0 0x0 0x")) << lines[2];
+    EXPECT_EQ(lines[3], "zero 15");
+    EXPECT_EQ(lines[4], "motion 0 0 0 0 0 -96 30");
+
+    EXPECT_EQ(server.run({"-shutdown"}), 0);
+    driver->wait();
+    EXPECT_EQ(python.wait(), 3);
+    EXPECT_EQ(python.stdout_text(), "");
+    EXPECT_EQ(python.stderr_text(), "kinetra: the driver shut down\n");
+    EXPECT_TRUE(knt_test::wait_until([&] { return lines_of(c).back() == "driver stopped"; }))
+        << c.stdout_text();
 }
 
 TEST_F(SharedMemorySuite, MonitorWithoutDriverSaysSoAndFails) {
@@ -385,7 +507,7 @@ TEST_F(SharedMemorySuite, ShutdownTellsEveryConnectedWindowAndClearsTheStamp) {
     server_test::OwnWindow own;
     const mapx::OpenReply opened = open(*channel, own.id());
     ASSERT_EQ(opened.status, UD_OK);
-    auto events = monitor();
+    auto events = monitor({"--no-wait"});
     prime(*events);
     EXPECT_EQ(server.run({"-shutdown"}), 0);
     EXPECT_EQ(driver->wait(), 0);
@@ -402,7 +524,7 @@ TEST_F(SharedMemorySuite, ShutdownTellsEveryConnectedWindowAndClearsTheStamp) {
     EXPECT_EQ(told, (std::vector<std::pair<plat::Window, plat::WParam>>{
                         {own.id(), static_cast<plat::WParam>(opened.index)}}));
     EXPECT_EQ(events->wait(), 3);
-    EXPECT_EQ(events->stderr_text(), "kntmon: the driver shut down\n");
+    EXPECT_EQ(events->stderr_text(), "kntmon: the driver stopped\n");
     EXPECT_EQ(mapx::load(stamp), 0u);
     EXPECT_EQ(channel->call(mapx::kGetNumDevices, {}, nullptr), UD_NO_DRIVER);
 }
@@ -447,7 +569,7 @@ TEST_F(SharedMemorySuite, ADriverKilledLeavesNothingThatStopsTheNext) {
     ASSERT_NO_FATAL_FAILURE(start_driver());
     auto old = connect();  // holds the request area, with the stamp, past the driver's death
     ASSERT_TRUE(old);
-    auto events = monitor();
+    auto events = monitor({"--no-wait"});
     prime(*events);
     driver->kill(9);
     driver->wait();
