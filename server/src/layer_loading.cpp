@@ -271,6 +271,7 @@ int Server::load_ui_layer() {
         }
         plat::bind_exports(layer.library, layer, kUiExitExports);
         plat::bind_exports(layer.library, layer, kUiBoxExports);
+        plat::bind_exports(layer.library, layer, kUiDeviceExports);
         std::int32_t reserved = 0;
         if (layer.init(&services_, &version, &commandLinePointer_, &reserved) == 0) {
             ui_ = std::move(layer);

@@ -52,11 +52,12 @@ struct UiLayer {
     VelmoCloseAppHdlFn closeAppHdl = nullptr;
     VelmoTermFn term = nullptr;
     VelmoOutOfBandFn outOfBand = nullptr;
-    // Optional (kUiWaitExports, kUiExitExports, kUiBoxExports).
+    // Optional (kUiWaitExports, kUiExitExports, kUiBoxExports, kUiDeviceExports).
     VelmoWaitSourcesFn waitSources = nullptr;
     VelmoDispatchSourcesFn dispatchSources = nullptr;
     VelmoReadyToExitFn readyToExit = nullptr;
     VelmoShowBoxFn showBox = nullptr;
+    VelmoDeviceStateFn deviceState = nullptr;
     plat::Library library;
 };
 
@@ -108,6 +109,9 @@ inline constexpr std::tuple kUiExitExports{
 };
 inline constexpr std::tuple kUiBoxExports{
     plat::Export{"VelmoShowBox", &UiLayer::showBox},
+};
+inline constexpr std::tuple kUiDeviceExports{
+    plat::Export{"VelmoDeviceState", &UiLayer::deviceState},
 };
 
 }  // namespace motiond

@@ -55,6 +55,7 @@ void Server::forget_device_handle(std::string_view why, bool lookAgain) {
     for (std::size_t i = 1; i < waitHandleCount_; ++i) waitHandles_[i - 1] = waitHandles_[i];
     --waitHandleCount_;
     deviceHandleCount_ = 0;
+    if (uiLoaded_ && ui_.deviceState) ui_.deviceState(0);
     if (!lookAgain || !device_.open) return;
     if (device_.close) device_.close();  // gives the hung-up port back
     reconnect_.lost(std::chrono::steady_clock::now());
@@ -95,6 +96,7 @@ void Server::device_reopened(std::int32_t status, UdDeviceInfo info) {
     ++waitHandleCount_;
     deviceHandleCount_ = 1;
     reconnect_.found();
+    if (uiLoaded_ && ui_.deviceState) ui_.deviceState(1);
     log_.writef("UdCtl: Device %s (%d) on %s is back, waiting on it again.\n",
                 device_type_name(info.deviceType).c_str(), info.deviceType,
                 plat::serial_port_label(info.portName).c_str());

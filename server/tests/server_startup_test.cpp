@@ -115,8 +115,13 @@ TEST_F(Startup, AShutdownWaitsForTheAnswersOfTheUiLayer) {
     EXPECT_TRUE(first->running());
     std::remove(asking.c_str());  // answered
     // A real layer's answer comes through its toolkit, which wakes the server; this one's
-    // file does not, so a request does.
-    EXPECT_TRUE(server.command(10, "send 6 1 0 0 0 0 0 16").has_value());
+    // file does not, so requests do (the first may be served in a round that asked already).
+    EXPECT_TRUE(knt_test::wait_until([&] {
+        if (!first->running()) return true;
+        server.command(10, "send 6 1 0 0 0 0 0 16");
+        return server.log().find("UdCtl: The UI layer's questions are answered.") !=
+               std::string::npos;
+    })) << server.log();
     EXPECT_EQ(stopper->wait(), 0);
     EXPECT_EQ(first->wait(), 0);
     const std::string log = server.log();

@@ -181,4 +181,7 @@ using VelmoDispatchSourcesFn = void (*)(const VelmoWaitSource* sources, std::int
 using VelmoReadyToExitFn = std::int32_t (*)();
 // Shows the box and returns at once; the layer copies what it keeps.
 using VelmoShowBoxFn = void (*)(const VelmoBox* box);
+// Told when the server stops waiting on the device (0: lost, or its layer failed) and when a
+// lost device is back (1), so that the layer can show it.
+using VelmoDeviceStateFn = void (*)(std::int32_t connected);
 }

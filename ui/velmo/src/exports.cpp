@@ -89,6 +89,13 @@ KNT_EXPORT void VelmoShowBox(const VelmoBox* box) {
     });
 }
 
+KNT_EXPORT void VelmoDeviceState(std::int32_t connected) {
+    guarded("VelmoDeviceState", 0, [&] {
+        velmo::set_device_connected(connected != 0);
+        return 0;
+    });
+}
+
 KNT_EXPORT std::int32_t VelmoOutOfBand(void*) {
     return UD_OK;
 }

@@ -136,6 +136,11 @@ void show_server_box(const VelmoBox& box) {
         plat::show_message_box(shown);
 }
 
+void set_device_connected(bool connected) {
+    LayerState& s = layer();
+    if (s.initialized && s.app) s.app->set_device_connected(connected);
+}
+
 std::int32_t set_app(const UdAppHandle* app) {
     LayerState& s = layer();
     s.current = app;

@@ -14,6 +14,8 @@ std::int32_t term_dll();
 std::int32_t ready_to_exit();
 // A box of the server's, shown as one of the layer's without blocking.
 void show_server_box(const VelmoBox& box);
+// The server stopped waiting on the device, or waits on it again.
+void set_device_connected(bool connected);
 std::int32_t set_app(const UdAppHandle* app);
 std::int32_t close_app(const UdAppHandle* app);
 std::int32_t set_mode(std::int32_t mode);

@@ -123,6 +123,7 @@ std::int32_t VelmoApp::start() {
     }
     const std::string port(state_.device.portName,
                            strnlen(state_.device.portName, sizeof state_.device.portName));
+    deviceConnected_ = true;
     if (!port.empty())
         deviceWatch_ = std::make_unique<DeviceWatch>(port, [this](bool present) {
             log(present ? "Velmo->Device: The device's port is back.\n"
@@ -497,10 +498,18 @@ QString VelmoApp::button_tooltip(int position) {
                                   resource_text(kTextFrameClose) + label);
 }
 
+void VelmoApp::set_device_connected(bool connected) {
+    if (connected == deviceConnected_) return;
+    deviceConnected_ = connected;
+    log(connected ? "Velmo->Device: The driver waits on the device again.\n"
+                  : "Velmo->Device: The driver lost the device.\n");
+    update_tooltip();
+}
+
 void VelmoApp::update_tooltip() {
     const std::string tip = knt::format_text(resource_text(kTextProfileTip), {store.appName});
     // The tray tells a device that went away; the panels keep showing the profile.
-    const bool present = !deviceWatch_ || deviceWatch_->present();
+    const bool present = deviceConnected_ && (!deviceWatch_ || deviceWatch_->present());
     if (tray_) {
         tray_->set_tooltip(QString::fromStdString(present ? tip : resource_text(kTextDeviceGone)));
         tray_->set_present(present);

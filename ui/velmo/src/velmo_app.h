@@ -42,6 +42,8 @@ class VelmoApp : public QObject, public TlEffects {
     // The exit question and the save dialog, answered while the server keeps serving: true
     // once nothing is left to ask (the first call asks).
     bool ready_to_exit();
+    // The server stopped waiting on the device (false) or waits on it again (true).
+    void set_device_connected(bool connected);
 
     std::int32_t filter(KntEvent& event);
     void change_application(const std::string& exe);
@@ -119,6 +121,7 @@ class VelmoApp : public QObject, public TlEffects {
     TlEventFilter filter_;
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<DeviceWatch> deviceWatch_;
+    bool deviceConnected_ = true;  // as the server last told
     std::unique_ptr<QWidget> about_;
     std::unique_ptr<Panel> panels_[kPanelCount];
     std::unique_ptr<LargePanel> large_;  // the third panel's pages, inside panels_[2]

@@ -153,4 +153,17 @@ TEST_F(VelmoEndToEnd, AProfileFoundForTheExecutableIsNotStoredAsItsChoice) {
     EXPECT_EQ(settings.find("shaped.scg"), std::string::npos) << settings;
 }
 
+// The layer learns from the driver when the device is lost and when it is back, also where
+// the port itself never goes away, so that the tray can say so.
+TEST_F(VelmoEndToEnd, TheLayerIsToldWhenTheDeviceIsLostAndBack) {
+    sim->play("unplug 1500\n");
+    const std::string lost = "Velmo->Device: The driver lost the device.";
+    const std::string back = "Velmo->Device: The driver waits on the device again.";
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        const std::string log = server.log();
+        const auto at = log.find(lost);
+        return at != std::string::npos && log.find(back, at) != std::string::npos;
+    })) << server.log();
+}
+
 }  // namespace
