@@ -3,10 +3,8 @@
 // application.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "knt_test/server_fixture.h"
+#include "velmo_server_dir.h"
 
 // Last: Xlib's macros would clash with the test framework.
 #include <X11/Xlib.h>
@@ -15,24 +13,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr char kAnyProfile[] =
-    "[VERSION]\nVERSION = 5.1\nAPPLICATION_NUMBER = 1.0\nFILE_REVISION_NUMBER = 1.0\n"
-    "[IDENTIFICATION]\nAPPLICATION_NAME = \"Any\"\nOWNER = CORILAN\nPLATFORM = XWINDOWS\n"
-    "LEVEL = BEGINNER\nORIENTATION = HORIZONTAL\n[CONFIGURATION]\nEXECUTABLES = { \"*.*\" }\n";
-
 struct KeySequenceDialogOpen : server_test::DisplayServerTest {
     void SetUp() override {
         DisplayServerTest::SetUp();
         if (HasFatalFailure()) return;
-        const std::string en = server.dir() + "/en_us";
-        fs::remove(en);
-        fs::create_directories(en + "/profiles/default");
-        fs::create_symlink(knt_test::suite_dir() + "/en_us/motiond.so", en + "/motiond.so");
-        std::ofstream(en + "/profiles/default/any.scg") << kAnyProfile;
-        fs::create_symlink(knt_test::suite_dir() + "/Velmo/velmo.so",
-                           server.dir() + "/Velmo/velmo.so");
+        velmo_test::add_velmo(server, {{"any.scg", velmo_test::kAnyProfile}});
         server.add_test_layer("UdDev", "test_device", "device.so");
         server.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\n");
         process = server.start({"-log"});

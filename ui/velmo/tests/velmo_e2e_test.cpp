@@ -10,15 +10,11 @@
 
 #include "devsim/runner.h"
 #include "knt_test/server_fixture.h"
+#include "velmo_server_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kAnyProfile[] =
-    "[VERSION]\nVERSION = 5.1\nAPPLICATION_NUMBER = 1.0\nFILE_REVISION_NUMBER = 1.0\n"
-    "[IDENTIFICATION]\nAPPLICATION_NAME = \"Any\"\nOWNER = CORILAN\nPLATFORM = XWINDOWS\n"
-    "LEVEL = BEGINNER\nORIENTATION = HORIZONTAL\n[CONFIGURATION]\nEXECUTABLES = { \"*.*\" }\n";
 
 struct Received {
     int type = 0;
@@ -45,15 +41,10 @@ struct VelmoEndToEnd : server_test::ServingTest {
 
     void SetUp() override {
         // A locale folder of the test's own, so that the shipped profiles do not take part.
-        const std::string en = server.dir() + "/en_us";
-        fs::remove(en);
-        fs::create_directories(en + "/profiles/default");
-        fs::create_symlink(knt_test::suite_dir() + "/en_us/motiond.so", en + "/motiond.so");
-        std::ofstream(en + "/profiles/default/any.scg") << kAnyProfile;
-        fs::copy_file(std::string(KNT_VELMO_TEST_DATA) + "/shaped.scg",
-                      en + "/profiles/default/shaped.scg");
-        fs::create_symlink(knt_test::suite_dir() + "/Velmo/velmo.so",
-                           server.dir() + "/Velmo/velmo.so");
+        velmo_test::add_velmo(
+            server, {{"any.scg", velmo_test::kAnyProfile},
+                     {"shaped.scg",
+                      knt_test::read_file(std::string(KNT_VELMO_TEST_DATA) + "/shaped.scg")}});
 
         sim = std::make_unique<devsim::Runner>(env.root(), "1400");
         ASSERT_TRUE(sim->ready());

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "knt_test/server_fixture.h"
+#include "velmo_server_dir.h"
 
 // Last: Xlib's macros would clash with the test framework.
 #include <X11/Xlib.h>
@@ -40,18 +41,13 @@ struct Foreground : server_test::DisplayServerTest {
     void SetUp() override {
         DisplayServerTest::SetUp();
         if (HasFatalFailure()) return;
-        const std::string en = server.dir() + "/en_us";
-        fs::remove(en);
-        fs::create_directories(en + "/profiles/default");
-        fs::create_symlink(knt_test::suite_dir() + "/en_us/motiond.so", en + "/motiond.so");
-        std::ofstream(en + "/profiles/default/any.scg") << profile("Any", "*.*");
-        std::ofstream(en + "/profiles/default/alpha.scg")
-            << profile("Alpha", "appalpha")
-            << "[TUNING]\nBUTTON_NUMBERS = { { N_APP_1, \"Button 1\", 1 } }\n"
-               "[1400VXT]\nBUTTON_1_USER = { N_APP_1, HOLD }\n";
-        std::ofstream(en + "/profiles/default/beta.scg") << profile("Beta", "appbeta");
-        fs::create_symlink(knt_test::suite_dir() + "/Velmo/velmo.so",
-                           server.dir() + "/Velmo/velmo.so");
+        velmo_test::add_velmo(
+            server,
+            {{"any.scg", profile("Any", "*.*")},
+             {"alpha.scg", profile("Alpha", "appalpha") +
+                               "[TUNING]\nBUTTON_NUMBERS = { { N_APP_1, \"Button 1\", 1 } }\n"
+                               "[1400VXT]\nBUTTON_1_USER = { N_APP_1, HOLD }\n"},
+             {"beta.scg", profile("Beta", "appbeta")}});
         server.add_test_layer("UdDev", "test_device", "device.so");
         server.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\n");
         process = server.start({"-log"});

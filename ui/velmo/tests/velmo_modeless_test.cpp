@@ -10,6 +10,7 @@
 
 #include "devsim/runner.h"
 #include "knt_test/server_fixture.h"
+#include "velmo_server_dir.h"
 
 // Last: Xlib's macros would clash with the test framework.
 #include <X11/Xatom.h>
@@ -72,13 +73,7 @@ struct Modeless : server_test::DisplayServerTest {
     void SetUp() override {
         DisplayServerTest::SetUp();
         if (HasFatalFailure()) return;
-        const std::string en = server.dir() + "/en_us";
-        fs::remove(en);
-        fs::create_directories(en + "/profiles/default");
-        fs::create_symlink(knt_test::suite_dir() + "/en_us/motiond.so", en + "/motiond.so");
-        std::ofstream(en + "/profiles/default/modeless.scg") << kProfile;
-        fs::create_symlink(knt_test::suite_dir() + "/Velmo/velmo.so",
-                           server.dir() + "/Velmo/velmo.so");
+        velmo_test::add_velmo(server, {{"modeless.scg", kProfile}});
         sim = std::make_unique<devsim::Runner>(env.root(), "1400");
         ASSERT_TRUE(sim->ready());
         server.add_real_device_layers();
