@@ -451,4 +451,46 @@ TEST_F(ConfigGui, AsksBeforeStoppingADriverThatServesAProgram) {
     EXPECT_EQ(server_.run({"-shutdown", "-quiet"}), 0);
 }
 
+// A program connected through the client library follows the driver that config stops and
+// starts again: it says so and receives the device's events from the new driver.
+TEST_F(ConfigGui, AClientLibraryProgramGetsEventsAgainAfterTheRestart) {
+    devsim::Runner sim(env_.root(), "1400", {}, 1);
+    ASSERT_TRUE(sim.ready());
+    fs::create_symlink(knt_test::suite_dir() + "/UdTrans/mapxport.so",
+                       server_.dir() + "/UdTrans/mapxport.so");
+    auto running = server_.start({"-log"});
+    ASSERT_TRUE(server_.wait_for_log("UdCtl: Transport DLL: mapxport.so -- enabled"))
+        << server_.log();
+    knt_test::Process monitor(knt_test::suite_dir() + "/kntmon", {});
+    const auto motion_after = [&](std::size_t from, const char* script) {
+        return knt_test::wait_until([&] {
+            sim.play(script);
+            const std::string out = monitor.stdout_text();
+            return out.size() > from && out.find("motion", from) != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(motion_after(0, "motion 7 7 7 7 7 7\n")) << monitor.stderr_text();
+
+    driver_.then("stop it", [](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        if (!box) return false;
+        box->button(QMessageBox::Yes)->click();
+        return true;
+    });
+    driver_.then("the detection dialog follows", [&](QDialog& d) {
+        if (!is(d, "DetectionDialog")) return false;
+        button(d, QDialogButtonBox::Cancel)->click();
+        return true;
+    });
+    EXPECT_EQ(run_config("en_us"), 0);
+    EXPECT_EQ(running->wait(std::chrono::seconds(30)), 0);
+    ASSERT_TRUE(server_.wait_for_server());
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        return monitor.stderr_text().find("kntmon: driver back") != std::string::npos;
+    })) << monitor.stderr_text();
+    EXPECT_TRUE(motion_after(monitor.stdout_text().size(), "motion 9 9 9 9 9 9\n"))
+        << monitor.stderr_text();
+    EXPECT_EQ(server_.run({"-shutdown", "-quiet"}), 0);
+}
+
 }  // namespace
