@@ -22,11 +22,18 @@ enum {
     MAGELLAN_COMMAND_STARTED = 27698
 };
 
+/* A conversion that C and C++ (built with -Wold-style-cast) both accept. */
+#ifdef __cplusplus
+#define MAGELLAN_AS(type, value) static_cast<type>(value)
+#else
+#define MAGELLAN_AS(type, value) ((type)(value))
+#endif
+
 /* The low `bits` bits of `value` as a two's complement number. */
 static inline int32_t magellan_field(uint32_t value, int bits) {
-    const uint32_t sign = (uint32_t)1 << (bits - 1);
-    value &= ((uint32_t)1 << bits) - 1u;
-    return (int32_t)(value ^ sign) - (int32_t)sign;
+    const uint32_t sign = MAGELLAN_AS(uint32_t, 1) << (bits - 1);
+    value &= (MAGELLAN_AS(uint32_t, 1) << bits) - 1u;
+    return MAGELLAN_AS(int32_t, value ^ sign) - MAGELLAN_AS(int32_t, sign);
 }
 
 /* A motion word: x in bits 0-10, y in bits 11-21, z in bits 22-31 (wparam translations,

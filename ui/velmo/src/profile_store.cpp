@@ -292,7 +292,7 @@ SaveResult ProfileStore::save_named(std::string_view typed, const SaveAnswers& a
     }
     std::string file;
     for (int k = 0; k < kMaxUserFiles && file.empty(); ++k) {
-        char leaf[16];
+        char leaf[24];  // room for any int the compiler sees
         std::snprintf(leaf, sizeof leaf, "user%02d.scg", k);
         if (!exists(userDir + leaf)) file = userDir + leaf;
     }

@@ -150,9 +150,13 @@ TEST_F(ThirdPanel, EachControlChangesItsProfileField) {
         SCOPED_TRACE(row.what);
         ASSERT_NO_FATAL_FAILURE(start());
         // The row before saved a profile, which became the choice: each row edits any.scg.
-        if (current_profile() != kAny) ASSERT_NO_FATAL_FAILURE(choose(kAny));
+        if (current_profile() != kAny) {
+            ASSERT_NO_FATAL_FAILURE(choose(kAny));
+        }
         row.act();
-        if (row.beeps >= 0) EXPECT_EQ(Host::get().beeps, row.beeps);
+        if (row.beeps >= 0) {
+            EXPECT_EQ(Host::get().beeps, row.beeps);
+        }
         const std::string file = save_as(row.what);
         ASSERT_FALSE(file.empty());
         TlConfig saved;
