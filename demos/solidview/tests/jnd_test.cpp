@@ -27,7 +27,7 @@ TEST(JndVertexCycles, EachVertexIsTheCornerSharedWithTheNextEdge) {
         const char* name;
         std::string text;  // version 1
         std::vector<int> vertices;
-        int errors;  // "Polygon specification error" lines
+        int errors;  // "Polygon edges not joined" lines
     };
     const Case cases[] = {
         {"triangle", "3 3 1  0 0 0 1 0 0 0 1 0  0 1 1 2 2 0  0 3 0 1 2", {1, 2, 0}, 0},
@@ -52,8 +52,7 @@ TEST(JndVertexCycles, EachVertexIsTheCornerSharedWithTheNextEdge) {
         for (int j = 0; j < p.n; ++j)
             EXPECT_EQ(p.vertices[static_cast<std::size_t>(j)],
                       c.vertices[static_cast<std::size_t>(j)]);
-        const std::string error =
-            "jndv1.c: DatReadScene, Polygon specification error on polygon 0.\n";
+        const std::string error = "jndv1.c: DatReadScene, Polygon edges not joined on polygon 0.\n";
         std::size_t errors = 0;
         for (auto at = log.text().find(error); at != std::string::npos;
              at = log.text().find(error, at + 1))

@@ -93,9 +93,9 @@ void VertexCycle(const char* file, int i, JndPolygon& poly,
         if (e[0] == f[0] || e[0] == f[1]) {
             v = e[0];
         } else {
+            // Two edges in a row that share no point: the polygon is not a closed cycle.
             if (e[1] != f[0] && e[1] != f[1])
-                Diagnostic("%s: DatReadScene, Polygon specification error on polygon %d.\n", file,
-                           i);
+                Diagnostic("%s: DatReadScene, Polygon edges not joined on polygon %d.\n", file, i);
             v = e[1];
         }
     }
