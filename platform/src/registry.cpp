@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "plat/atomic_file.h"
+#include "plat/user_config.h"
 #include "registry_format.h"
 #include "unique_fd.h"
 
@@ -83,17 +84,8 @@ std::string env_value(const char* name) {
 
 std::string user_file() {
     if (auto file = env_value("KINETRA_USER_SETTINGS"); !file.empty()) return file;
-    std::string config = env_value("XDG_CONFIG_HOME");
-    if (config.empty() || config.front() != '/') {  // relative values are to be ignored
-        std::string home = env_value("HOME");
-        if (home.empty()) {
-            if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-                home = entry->pw_dir;
-        }
-        if (home.empty()) return {};
-        config = home + "/.config";
-    }
-    return config + "/kinetra/user.reg";
+    const std::string config = user_config_dir();
+    return config.empty() ? config : config + "/user.reg";
 }
 
 bool is_root(RegKey key) {

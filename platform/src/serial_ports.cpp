@@ -1,7 +1,6 @@
 #include "plat/serial_ports.h"
 
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "plat/handle.h"
 #include "plat/serial.h"
+#include "plat/user_config.h"
 
 namespace plat {
 namespace {
@@ -62,17 +62,8 @@ bool builtin_port_has_hardware(const std::string& node) {
 
 std::string user_port_map_dir() {
     if (std::string dir = env_value("KINETRA_USER_PORTS"); !dir.empty()) return dir;
-    std::string config = env_value("XDG_CONFIG_HOME");
-    if (config.empty() || config.front() != '/') {  // relative values are to be ignored
-        std::string home = env_value("HOME");
-        if (home.empty()) {
-            if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-                home = entry->pw_dir;
-        }
-        if (home.empty()) return {};
-        config = home + "/.config";
-    }
-    return config + "/kinetra/ports";
+    const std::string config = user_config_dir();
+    return config.empty() ? config : config + "/ports";
 }
 
 std::string machine_port_map_dir() {
