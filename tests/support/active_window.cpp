@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <string_view>
+
 namespace knt_test {
 
 void announce_active_window(_XDisplay* display, unsigned long window) {
@@ -14,6 +16,33 @@ void announce_active_window(_XDisplay* display, unsigned long window) {
     // flush is done.
     XSync(display, False);
     XSync(display, False);
+}
+
+namespace {
+
+Window find_shown_below(Display* display, Window parent, const char* title) {
+    Window root = 0, up = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        char* name = nullptr;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && XFetchName(display, children[i], &name) && name) {
+            if (std::string_view(name) == title) found = children[i];
+            XFree(name);
+        }
+        if (!found) found = find_shown_below(display, children[i], title);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+unsigned long find_shown_window(_XDisplay* display, const char* title) {
+    return find_shown_below(display, DefaultRootWindow(display), title);
 }
 
 bool give_input_focus(unsigned long window) {

@@ -3,6 +3,7 @@
 // application.
 #include <gtest/gtest.h>
 
+#include "knt_test/active_window.h"
 #include "knt_test/server_fixture.h"
 #include "velmo_server_dir.h"
 
@@ -39,27 +40,7 @@ struct KeySequenceDialogOpen : server_test::DisplayServerTest {
         for (KeyCode k : {keys[1], keys[0]}) XTestFakeKeyEvent(display, k, False, CurrentTime);
         XSync(display, False);
     }
-    // The shown top-level window titled `title`, or 0.
-    Window shown(Window parent, const char* title) {
-        Window root = 0, up = 0, found = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            XWindowAttributes attributes;
-            char* name = nullptr;
-            if (XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable && XFetchName(display, children[i], &name) &&
-                name) {
-                if (std::string(name) == title) found = children[i];
-                XFree(name);
-            }
-            if (!found) found = shown(children[i], title);
-        }
-        if (children) XFree(children);
-        return found;
-    }
-    Window shown(const char* title) { return shown(DefaultRootWindow(display), title); }
+    Window shown(const char* title) { return knt_test::find_shown_window(display, title); }
 };
 
 TEST_F(KeySequenceDialogOpen, EventsKeepFlowingToTheApplication) {

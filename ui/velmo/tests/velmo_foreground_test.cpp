@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "knt_test/active_window.h"
 #include "knt_test/server_fixture.h"
 #include "velmo_server_dir.h"
 
@@ -64,26 +65,6 @@ struct Foreground : server_test::DisplayServerTest {
     }
 };
 
-// The top-level window titled `title` that is shown, or 0.
-Window find_shown(Display* display, Window parent, const char* title) {
-    Window root = 0, up = 0, found = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes;
-        char* name = nullptr;
-        if (XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable && XFetchName(display, children[i], &name) && name) {
-            if (std::string(name) == title) found = children[i];
-            XFree(name);
-        }
-        if (!found) found = find_shown(display, children[i], title);
-    }
-    if (children) XFree(children);
-    return found;
-}
-
 TEST_F(Foreground, APanelClickIsServedWhileTheServerWaits) {
     App alpha(env.root(), "appalpha");
     ASSERT_TRUE(alpha.ok());
@@ -93,7 +74,7 @@ TEST_F(Foreground, APanelClickIsServedWhileTheServerWaits) {
     ASSERT_EQ(server.command(10, "mode " + alpha.window() + " -1"), UD_OK);  // the panels
     Window panel = 0;
     ASSERT_TRUE(knt_test::wait_until(
-        [&] { return (panel = find_shown(display, DefaultRootWindow(display), "Kinetra")) != 0; }));
+        [&] { return (panel = knt_test::find_shown_window(display, "Kinetra")) != 0; }));
     // Device button 1 sits in the second panel's top-left corner; the profile makes it the
     // application's button 1. The click reaches the layer only if Qt is served while the
     // server waits, and the layer's press and release reach the application.
@@ -130,7 +111,7 @@ TEST_F(Foreground, AClientConnectingWhileAPanelHoldsTheFocusGetsTheDevice) {
     ASSERT_EQ(server.command(10, "mode " + other.window() + " -1"), UD_OK);  // the panels
     Window panel = 0;
     ASSERT_TRUE(knt_test::wait_until([&] {
-        panel = find_shown(display, DefaultRootWindow(display), "Kinetra");
+        panel = knt_test::find_shown_window(display, "Kinetra");
         Window focus = 0;
         int revert = 0;
         XGetInputFocus(display, &focus, &revert);

@@ -14,4 +14,8 @@ void announce_active_window(_XDisplay* display, unsigned long window);
 // manager runs; false when the display cannot be opened.
 bool give_input_focus(unsigned long window);
 
+// The shown window titled `title` anywhere below the root (a window manager frames top-level
+// windows), or 0.
+unsigned long find_shown_window(_XDisplay* display, const char* title);
+
 }  // namespace knt_test
