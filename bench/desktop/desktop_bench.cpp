@@ -30,7 +30,7 @@
 
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "bench_desktop.h"
 
 namespace {
 
@@ -58,55 +58,6 @@ pid_t xvfb_pid() {
     }
     return -1;
 }
-
-// A private display managed by openbox, which puts windows in front as users see it.
-struct ManagedDisplay {
-    knt_test::Xvfb xvfb;
-    std::unique_ptr<knt_test::Process> wm;
-    Display* display = nullptr;
-    Atom active = None;
-
-    ManagedDisplay() {
-        if (!xvfb.ok()) return;
-        display = XOpenDisplay(nullptr);
-        if (!display) return;
-        active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-        wm = std::make_unique<knt_test::Process>("/usr/bin/openbox",
-                                                 std::vector<std::string>{"--sm-disable"});
-        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        knt_test::wait_until([&] { return property(check) != None; });
-    }
-    ~ManagedDisplay() {
-        if (display) XCloseDisplay(display);
-    }
-    bool ok() const { return display && wm && wm->running(); }
-    unsigned long property(Atom atom) const {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0, value = None;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, DefaultRootWindow(display), atom, 0, 1, False,
-                               AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-            data && count == 1 && format == 32)
-            value = *reinterpret_cast<unsigned long*>(data);
-        if (data) XFree(data);
-        return value;
-    }
-    // Asks the window manager to put `window` in front, as a pager would; true once it is.
-    bool activate(unsigned long window) const {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = active;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2;  // from a pager: obeyed without focus-stealing checks
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, DefaultRootWindow(display), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XSync(display, False);
-        return knt_test::wait_until([&] { return property(active) == window; });
-    }
-};
 
 // motiond with the real layers on a simulated 1400, the test transport beside them to switch
 // the panels, and the front client.
@@ -185,22 +136,15 @@ struct Case {
 
 // state.range(0): 1 on a display with a window manager, 0 headless.
 void EventPath(benchmark::State& state) {
-    const bool on_display = state.range(0) == 1;
-    std::optional<knt_test::ScopedEnv> no_display;
-    std::unique_ptr<ManagedDisplay> desktop;
-    if (on_display) {
-        desktop = std::make_unique<ManagedDisplay>();
-        if (!desktop->ok()) return state.SkipWithError("no display with a window manager");
-    } else {
-        no_display.emplace("DISPLAY", nullptr);
-    }
+    const BenchDesktop desktop(state.range(0) == 1);
+    if (!desktop.ok()) return state.SkipWithError("no display with a window manager");
     Suite suite;
     if (!suite.ready()) return state.SkipWithError("the client did not connect");
-    if (desktop && !desktop->activate(suite.client_window))
+    if (desktop.managed && !desktop.managed->activate(suite.client_window))
         return state.SkipWithError("the client's window never came to the front");
     if (!suite.delivering(0)) return state.SkipWithError("no event reached the client");
     bench::FloorRelay floor(suite.env.root() + "/floor-stamps");
-    const pid_t xserver = desktop ? xvfb_pid() : -1;
+    const pid_t xserver = desktop.managed ? xvfb_pid() : -1;
 
     std::array<Case, 3> cases;  // the floor, the panels hidden, the panels shown
     constexpr int kBlock = 250;
@@ -214,7 +158,7 @@ void EventPath(benchmark::State& state) {
             if (which > 0) {
                 suite.panels(which == 2);
                 // A panel shown takes the front; the user goes back to the application.
-                if (desktop && !desktop->activate(suite.client_window)) {
+                if (desktop.managed && !desktop.managed->activate(suite.client_window)) {
                     state.SkipWithError("the client's window did not come back to the front");
                     break;
                 }

@@ -28,7 +28,7 @@
 #include "pty_device.h"
 
 // Last: Xlib's macros would clash with the names above.
-#include <X11/Xlib.h>
+#include "bench_desktop.h"
 
 namespace {
 
@@ -74,36 +74,6 @@ int window_seconds() {
     const int seconds = text ? std::atoi(text) : 0;
     return seconds > 0 ? seconds : 60;
 }
-
-// A private display managed by openbox.
-struct ManagedDisplay {
-    knt_test::Xvfb xvfb;
-    std::unique_ptr<knt_test::Process> wm;
-    bool managed = false;
-
-    ManagedDisplay() {
-        if (!xvfb.ok()) return;
-        Display* display = XOpenDisplay(nullptr);
-        if (!display) return;
-        wm = std::make_unique<knt_test::Process>("/usr/bin/openbox",
-                                                 std::vector<std::string>{"--sm-disable"});
-        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        managed = knt_test::wait_until([&] {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1,
-                                                  False, AnyPropertyType, &type, &format, &count,
-                                                  &after, &data) == Success &&
-                               count == 1;
-            if (data) XFree(data);
-            return found;
-        });
-        XCloseDisplay(display);
-    }
-    bool ok() const { return managed && wm->running(); }
-};
 
 // The driver with its panels shown and kntmon taking its events.
 struct Suite {
@@ -162,15 +132,8 @@ void settle(pid_t pid) {
 
 // state.range(0): 1 on a display with a window manager, 0 headless.
 void Idle(benchmark::State& state) {
-    const bool on_display = state.range(0) == 1;
-    std::optional<knt_test::ScopedEnv> no_display;
-    std::unique_ptr<ManagedDisplay> desktop;
-    if (on_display) {
-        desktop = std::make_unique<ManagedDisplay>();
-        if (!desktop->ok()) return state.SkipWithError("no display with a window manager");
-    } else {
-        no_display.emplace("DISPLAY", nullptr);
-    }
+    const BenchDesktop desktop(state.range(0) == 1);
+    if (!desktop.ok()) return state.SkipWithError("no display with a window manager");
     Suite suite;
     if (!suite.driver->running()) return state.SkipWithError("the driver did not start");
     if (!suite.monitored()) return state.SkipWithError("kntmon got no event");
