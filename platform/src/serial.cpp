@@ -385,8 +385,12 @@ long serial_read(Handle handle, std::span<unsigned char> buffer) {
     const auto [port, fd] = working_device(handle);
     if (fd < 0) return -1;
     port->take_wake();
-    port->set_drained(false);
     if (buffer.empty()) return 0;
+    // A short read emptied the device: the next read, which would find nothing, asks the
+    // device nothing (an empty read of a terminal waits for the kernel's input queue). Input
+    // that came meanwhile signals the wait, and the read after that looks again.
+    if (port->drained() && port->take_had_input()) return 0;
+    port->set_drained(false);
     // The common case, input waiting, takes one system call; only an empty read asks
     // whether the port hung up.
     ssize_t n;

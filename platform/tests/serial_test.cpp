@@ -217,6 +217,35 @@ TEST(SerialPort, InputHandleIsSignalledWhileInputWaits) {
     EXPECT_TRUE(plat::close_handle(input));
 }
 
+// The read right after a short one does not ask the device; what came meanwhile is not lost:
+// it signals the wait, and the next read has it.
+TEST(SerialPort, InputArrivingAfterAShortReadSignalsTheWait) {
+    knt_test::IsolatedEnv env;
+    PtyPort pty(env, 1);
+    ASSERT_TRUE(pty.ok());
+    plat::Handle port = plat::serial_open("COM1");
+    ASSERT_NE(port, plat::kNoHandle);
+    ASSERT_TRUE(plat::serial_configure(port, plat::SerialSettings{}));
+    plat::Handle input = plat::serial_input_handle(port);
+    std::array<unsigned char, 8> chunk;
+
+    pty.send("abc");
+    ASSERT_TRUE(plat::wait_for_handle(input, 20000));
+    EXPECT_EQ(plat::serial_read(port, chunk), 3);
+    pty.send("de");
+    std::string later;
+    for (long n; later.size() < 2 && (n = plat::serial_read(port, chunk)) >= 0;) {
+        later.append(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(n));
+        if (n == 0 && !plat::wait_for_handle(input, 20000)) break;
+    }
+    EXPECT_EQ(later, "de");
+    EXPECT_EQ(plat::serial_read(port, chunk), 0);
+    EXPECT_EQ(plat::serial_arm(port), plat::SerialArm::pending);
+
+    plat::serial_close(port);
+    EXPECT_TRUE(plat::close_handle(input));
+}
+
 TEST(SerialPort, AWakeUpSignalsOnceAndGoesQuietAfterTheNextRead) {
     knt_test::IsolatedEnv env;
     PtyPort pty(env, 1);
