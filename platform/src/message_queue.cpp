@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "display_watch.h"
 #include "limited_log.h"
 #include "message_io.h"
 #include "message_source.h"
@@ -479,6 +480,7 @@ void ThreadQueue::forget_window(Window window) {
 }
 
 bool ThreadQueue::take(Message& out, bool wait, bool remove) {
+    detail::display_read_outdated();
     for (;;) {
         dispatch_sends();
         if (!posted_.empty()) {

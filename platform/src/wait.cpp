@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "display_watch.h"
 #include "handle_table.h"
 #include "message_source.h"
-#include "x11_display.h"
 
 namespace plat {
 namespace detail {

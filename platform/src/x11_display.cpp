@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "display_watch.h"
 #include "foreground_tracker.h"
 
 namespace plat::detail {
@@ -155,6 +156,11 @@ bool display_polled(short revents) {
     }
     XSession session(XSession::Reading::socket);
     return session && g_tracker && ConnectionNumber(session.display()) == fd;
+}
+
+void display_read_outdated() {
+    std::lock_guard lock(g_mutex);
+    g_polled_at = {};
 }
 
 }  // namespace plat::detail

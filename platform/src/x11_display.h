@@ -42,10 +42,4 @@ class XSession {
     const X11Library* x_ = nullptr;
 };
 
-// For the waits that also wait for window messages: the descriptor of the connection to watch,
-// -1 while nothing on it is followed; and, after each poll that watched it, its result, which
-// answers whether the descriptor is still to be watched.
-int watched_display_fd();
-bool display_polled(short revents);
-
 }  // namespace plat::detail

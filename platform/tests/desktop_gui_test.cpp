@@ -17,6 +17,7 @@
 #include "knt_test/xvfb.h"
 #include "plat/desktop.h"
 #include "plat/keyboard.h"
+#include "plat/message.h"
 #include "plat/wait.h"
 
 namespace {
@@ -135,6 +136,39 @@ TEST(ForegroundFollowing, FocusAndTheActiveWindowThroughMessageWaits) {
         XSync(display, False);
         EXPECT_TRUE(in_front(step.expected)) << step.what;
     }
+    XCloseDisplay(display);
+}
+
+// A message from another process may follow a change it made on the display: a window it
+// brought to the front, then a request. Taking the message makes the next look at the window in
+// front read the connection, however recently a wait watched it.
+TEST(ForegroundFollowing, AMessageTakenAfterAChangeSeesIt) {
+    knt_test::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.ok());
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const ::Window first = make_window(display, true), second = make_window(display, true);
+    EXPECT_FALSE(plat::foreground_window());  // the following begins here
+    XSetInputFocus(display, first, RevertToNone, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        plat::wait_for_handles({}, 10, true);
+        auto foreground = plat::foreground_window();
+        return foreground && foreground->x_window == first;
+    }));
+
+    plat::wait_for_handles({}, 0, true);
+    XSetInputFocus(display, second, RevertToNone, CurrentTime);
+    // The second round trip is read only once the first one's output, the focus events
+    // included, has gone to every client.
+    XSync(display, False);
+    XSync(display, False);
+    ASSERT_TRUE(plat::post_thread_message(plat::msg::user, 0, 0));
+    plat::Message message;
+    ASSERT_TRUE(plat::peek_message(message));
+    auto foreground = plat::foreground_window();
+    ASSERT_TRUE(foreground);
+    EXPECT_EQ(foreground->x_window, second);
     XCloseDisplay(display);
 }
 
