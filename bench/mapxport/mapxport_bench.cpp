@@ -13,18 +13,16 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "fake_services.h"
+#include "floor_relay.h"
 #include "knt_test/server_fixture.h"
 #include "mapx/protocol.h"
 #include "plat/library.h"
@@ -101,51 +99,6 @@ struct SuitePath {
     }
 };
 
-// The same hand-overs without the suite: pty -> reader process -> shared memory + socket
-// wake-up -> consumer process, which stamps the clock once it has the record.
-struct FloorPath {
-    bench::Pty line;
-    Stamps stamps;
-    pid_t reader = -1, consumer = -1;
-
-    explicit FloorPath(const std::string& dir) : stamps(dir + "/floor-stamps") {
-        auto* shared = static_cast<std::uint8_t*>(
-            ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-        int pair[2];
-        ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair);
-        reader = ::fork();
-        if (reader == 0) {
-            bench::read_lines(line.slave, [&](const char* text, std::size_t length) {
-                std::memcpy(shared, text, std::min<std::size_t>(length, 48));
-                char wake = 1;
-                [[maybe_unused]] auto sent = ::send(pair[0], &wake, 1, 0);
-            });
-        }
-        consumer = ::fork();
-        if (consumer == 0) {
-            for (;;) {
-                pollfd pfd{pair[1], POLLIN, 0};
-                ::poll(&pfd, 1, -1);
-                char wake = 0;
-                if (::recv(pair[1], &wake, 1, 0) != 1) continue;
-                std::uint8_t record[48];
-                std::memcpy(record, shared, sizeof record);
-                benchmark::DoNotOptimize(record);
-                const std::int64_t now = now_ns();
-                [[maybe_unused]] auto n = ::write(stamps.fd, &now, sizeof now);
-            }
-        }
-        ::close(pair[0]);
-        ::close(pair[1]);
-    }
-    ~FloorPath() {
-        for (pid_t pid : {reader, consumer}) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1,
@@ -154,7 +107,7 @@ double percentile(std::vector<double> values, double p) {
 
 void EndToEndLatency(benchmark::State& state, const char* mode) {
     SuitePath suite(mode);
-    FloorPath floor(suite.env.root());
+    bench::FloorRelay floor(suite.env.root() + "/floor-stamps");
     std::vector<double> suiteUs, floorUs;
     int tick = 0;
     for (auto _ : state) {
@@ -169,12 +122,13 @@ void EndToEndLatency(benchmark::State& state, const char* mode) {
 
         const int axes[6] = {tick % 50, 0, 0, 0, 0, 1};
         start = now_ns();
-        floor.line.write(devsim::motion_packet(axes, 16));
-        if (!floor.stamps.next(stamp)) {
+        floor.write(devsim::motion_packet(axes, 16));
+        const auto floor_stamp = bench::read_stamp(floor.stamps());
+        if (!floor_stamp) {
             state.SkipWithError("the floor's consumer did not answer");
             break;
         }
-        floorUs.push_back(static_cast<double>(stamp - start) / 1000.0);
+        floorUs.push_back(static_cast<double>(*floor_stamp - start) / 1000.0);
     }
     if (suiteUs.empty() || floorUs.empty()) return;
     state.counters["median_us"] = percentile(suiteUs, 0.5);
