@@ -31,10 +31,9 @@
 #include <thread>
 
 #include "knt_test/server_fixture.h"
+#include "launch.h"
 #include "process_cpu.h"
 #include "stamped_driver.h"
-
-extern char** environ;
 
 namespace {
 
@@ -79,21 +78,6 @@ void IdleCpu(benchmark::State& state) {
 }
 BENCHMARK(IdleCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
-// Starts `program` with this environment and waits for it; its exit code, -1 on failure.
-int spawn_and_wait(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<std::string> text{program};
-    text.insert(text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
 // One round of the floor in seconds; a negative value on failure. Both sides are bare
 // programs started fresh, like the driver's two processes; the timing starts once the bare
 // server waits for its request.
@@ -129,7 +113,7 @@ double shutdown_floor(const std::string& dir, const char* client) {
     ::close(ready[0]);
     if (!waiting) return -1;
     const std::int64_t start = now_ns();
-    const int code = spawn_and_wait(bench_dir + "/" + client, {path});
+    const int code = bench::spawn_and_wait(bench_dir + "/" + client, {path});
     const std::int64_t end = now_ns();
     int status = 0;
     ::waitpid(bare_server, &status, 0);
@@ -157,7 +141,7 @@ void ShutdownRoundTrip(benchmark::State& state) {
             break;
         }
         const std::int64_t start = now_ns();
-        const int code = spawn_and_wait(server.dir() + "/motiond", {"-shutdown", "-quiet"});
+        const int code = bench::spawn_and_wait(server.dir() + "/motiond", {"-shutdown", "-quiet"});
         const double seconds = static_cast<double>(now_ns() - start) / 1e9;
         if (code != 0 || process->wait() != 0) {
             state.SkipWithError("the shutdown failed");

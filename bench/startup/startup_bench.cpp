@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,11 +18,10 @@
 #include <thread>
 
 #include "knt_test/server_fixture.h"
+#include "launch.h"
 #include "plat/message.h"
 #include "plat/window.h"
 #include "pty_device.h"
-
-extern char** environ;
 
 namespace {
 
@@ -76,18 +74,6 @@ class MovingDevice {
     std::thread thread_;
 };
 
-pid_t spawn(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<std::string> text{program};
-    text.insert(text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
-}
-
 // The client that waits for the driver: polls for the test transport's window and connects
 // and grabs as soon as it is there. False when the driver did not come within 10 s.
 bool connect_when_there(const server_test::OwnWindow& app) {
@@ -131,7 +117,7 @@ void StartupToFirstEvent(benchmark::State& state) {
     for (auto _ : state) {
         device.reset();
         const std::int64_t start = now_ns();
-        const pid_t driver = spawn(server.dir() + "/motiond", {"-com", "1", "-quiet"});
+        const pid_t driver = bench::spawn(server.dir() + "/motiond", {"-com", "1", "-quiet"});
         const bool connected = driver > 0 && connect_when_there(app);
         const auto stamp = connected ? bench::read_stamp(stamps) : std::nullopt;
         if (driver > 0) {
@@ -148,10 +134,7 @@ void StartupToFirstEvent(benchmark::State& state) {
         }
 
         const std::int64_t floor_start = now_ns();
-        const pid_t bare = spawn(floor_program, {device.path()});
-        int status = 0;
-        if (bare <= 0 || ::waitpid(bare, &status, 0) != bare || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+        if (bench::spawn_and_wait(floor_program, {device.path()}) != 0) {
             state.SkipWithError("the floor failed");
             break;
         }
