@@ -25,6 +25,7 @@
 #include "knt_test/scoped_env.h"
 #include "knt_test/server_fixture.h"
 #include "knt_test/xvfb.h"
+#include "panel_driver.h"
 #include "process_cpu.h"
 #include "pty_device.h"
 
@@ -59,45 +60,24 @@ pid_t xvfb_pid() {
     return -1;
 }
 
-// motiond with the real layers on a simulated 1400, the test transport beside them to switch
-// the panels, and the front client.
-struct Suite {
-    knt_test::IsolatedEnv env;
-    server_test::ServerDir server{env};
-    bench::PtyDevice device{env.ports_dir()};
+// The driver with the panels' switch (panel_driver.h), and the front client.
+struct Suite : bench::PanelDriver {
     std::string fifo = env.root() + "/stamps";
     int stamps = -1;
-    std::unique_ptr<knt_test::Process> driver, client;
-    std::unique_ptr<server_test::OwnWindow> switcher;  // the application the panels are set for
+    std::unique_ptr<knt_test::Process> client;
     unsigned long client_window = 0;
 
     Suite() {
         ::mkfifo(fifo.c_str(), 0600);
         stamps = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-        server.add_real_device_layers();
-        for (const char* layer : {"UdTrans/mapxport.so", "Velmo/velmo.so"})
-            std::filesystem::create_symlink(knt_test::suite_dir() + "/" + layer,
-                                            server.dir() + "/" + layer);
-        server.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\n");
-        driver = server.start({"-com", "1"});
-        server.wait_for_server();
-        switcher = std::make_unique<server_test::OwnWindow>();
-        server.command(10, "open " + std::to_string(switcher->id()) + " 1 switcher");
         client = std::make_unique<knt_test::Process>(
             std::string(BENCH_OUTPUT_DIR) + "/front_client", std::vector<std::string>{fifo});
         knt_test::wait_until(
             [&] { return client->stdout_text().starts_with("ready ") || !client->running(); });
         std::istringstream(client->stdout_text().substr(6)) >> client_window;
     }
-    ~Suite() {
-        server.command(10, "shutdown");
-        driver->wait();
-        ::close(stamps);
-    }
+    ~Suite() { ::close(stamps); }
     bool ready() { return client->running() && client->stdout_text().starts_with("ready "); }
-    void panels(bool shown) const {
-        server.command(10, "mode " + std::to_string(switcher->id()) + (shown ? " -1" : " 0"));
-    }
     // Sends motion until the client has an event (with no window in front, five arbitrations
     // pass before the non-exclusive grab counts), then drops what is left.
     bool delivering(int tick) const {

@@ -25,6 +25,7 @@
 #include "knt_test/scoped_env.h"
 #include "knt_test/server_fixture.h"
 #include "knt_test/xvfb.h"
+#include "panel_driver.h"
 #include "pty_device.h"
 
 // Last: Xlib's macros would clash with the names above.
@@ -75,32 +76,14 @@ int window_seconds() {
     return seconds > 0 ? seconds : 60;
 }
 
-// The driver with its panels shown and kntmon taking its events.
-struct Suite {
-    knt_test::IsolatedEnv env;
-    server_test::ServerDir server{env};
-    bench::PtyDevice device{env.ports_dir()};
-    std::unique_ptr<knt_test::Process> driver, monitor;
-    std::unique_ptr<server_test::OwnWindow> switcher;  // the application the panels are set for
+// The driver (panel_driver.h) with its panels shown and kntmon taking its events.
+struct Suite : bench::PanelDriver {
+    std::unique_ptr<knt_test::Process> monitor;
 
     Suite() {
-        server.add_real_device_layers();
-        for (const char* layer : {"UdTrans/mapxport.so", "Velmo/velmo.so"})
-            std::filesystem::create_symlink(knt_test::suite_dir() + "/" + layer,
-                                            server.dir() + "/" + layer);
-        server.add_test_layer("UdTrans", "test_transport", "trans10.so", "protocol=10\n");
-        driver = server.start({"-com", "1"});
-        server.wait_for_server();
-        switcher = std::make_unique<server_test::OwnWindow>();
-        server.command(10, "open " + std::to_string(switcher->id()) + " 1 switcher");
-        server.command(10, "mode " + std::to_string(switcher->id()) + " -1");
+        panels(true);
         monitor = std::make_unique<knt_test::Process>(knt_test::suite_dir() + "/kntmon",
                                                       std::vector<std::string>{});
-    }
-    ~Suite() {
-        monitor.reset();
-        server.command(10, "shutdown");
-        driver->wait();
     }
     // Moves until kntmon prints the motion: it is connected and its grab holds.
     bool monitored() const {
