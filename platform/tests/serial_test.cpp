@@ -64,6 +64,25 @@ std::string read_all(plat::Handle port) {
     return text;
 }
 
+// COM1 on a pseudo-terminal, open and set up for the device, with its input handle. The tests
+// close the port themselves: what the handles do after the close is part of what they check.
+class OpenSerialPort : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.ok());
+        port = plat::serial_open("COM1");  // without the colon: both spellings open
+        ASSERT_NE(port, plat::kNoHandle);
+        ASSERT_TRUE(plat::serial_configure(port, plat::SerialSettings{}));
+        input = plat::serial_input_handle(port);
+        ASSERT_NE(input, plat::kNoHandle);
+    }
+
+    knt_test::IsolatedEnv env;
+    PtyPort pty{env, 1};
+    plat::Handle port = plat::kNoHandle;
+    plat::Handle input = plat::kNoHandle;
+};
+
 TEST(SerialPortPath, ResolvesComNamesThroughThePortMap) {
     knt_test::IsolatedEnv env;
     ASSERT_EQ(::symlink("/dev/null", (env.ports_dir() + "/com3").c_str()), 0);
@@ -187,16 +206,7 @@ TEST(SerialPort, TransfersRawBytesAndRestoresTheSettingsFoundAtOpen) {
     ::close(slave);
 }
 
-TEST(SerialPort, InputHandleIsSignalledWhileInputWaits) {
-    knt_test::IsolatedEnv env;
-    PtyPort pty(env, 1);
-    ASSERT_TRUE(pty.ok());
-    plat::Handle port = plat::serial_open("COM1");
-    ASSERT_NE(port, plat::kNoHandle);
-    ASSERT_TRUE(plat::serial_configure(port, plat::SerialSettings{}));
-    plat::Handle input = plat::serial_input_handle(port);
-    ASSERT_NE(input, plat::kNoHandle);
-
+TEST_F(OpenSerialPort, InputHandleIsSignalledWhileInputWaits) {
     EXPECT_EQ(plat::serial_arm(port), plat::SerialArm::pending);
     EXPECT_FALSE(plat::wait_for_handle(input, 0));
     std::array<unsigned char, 8> chunk;
@@ -219,14 +229,7 @@ TEST(SerialPort, InputHandleIsSignalledWhileInputWaits) {
 
 // The read right after a short one does not ask the device; what came meanwhile is not lost:
 // it signals the wait, and the next read has it.
-TEST(SerialPort, InputArrivingAfterAShortReadSignalsTheWait) {
-    knt_test::IsolatedEnv env;
-    PtyPort pty(env, 1);
-    ASSERT_TRUE(pty.ok());
-    plat::Handle port = plat::serial_open("COM1");
-    ASSERT_NE(port, plat::kNoHandle);
-    ASSERT_TRUE(plat::serial_configure(port, plat::SerialSettings{}));
-    plat::Handle input = plat::serial_input_handle(port);
+TEST_F(OpenSerialPort, InputArrivingAfterAShortReadSignalsTheWait) {
     std::array<unsigned char, 8> chunk;
 
     pty.send("abc");
@@ -246,14 +249,7 @@ TEST(SerialPort, InputArrivingAfterAShortReadSignalsTheWait) {
     EXPECT_TRUE(plat::close_handle(input));
 }
 
-TEST(SerialPort, AWakeUpSignalsOnceAndGoesQuietAfterTheNextRead) {
-    knt_test::IsolatedEnv env;
-    PtyPort pty(env, 1);
-    ASSERT_TRUE(pty.ok());
-    plat::Handle port = plat::serial_open("COM1");
-    ASSERT_NE(port, plat::kNoHandle);
-    ASSERT_TRUE(plat::serial_configure(port, plat::SerialSettings{}));
-    plat::Handle input = plat::serial_input_handle(port);
+TEST_F(OpenSerialPort, AWakeUpSignalsOnceAndGoesQuietAfterTheNextRead) {
     std::array<unsigned char, 8> chunk;
 
     ASSERT_TRUE(plat::serial_wake_after(port, 20));
@@ -278,15 +274,7 @@ TEST(SerialPort, AWakeUpSignalsOnceAndGoesQuietAfterTheNextRead) {
     EXPECT_TRUE(plat::close_handle(input));
 }
 
-TEST(SerialPort, WritesNeverWaitAndTheHandleSaysWhenThePortTakesOutputAgain) {
-    knt_test::IsolatedEnv env;
-    PtyPort pty(env, 1);
-    ASSERT_TRUE(pty.ok());
-    plat::Handle port = plat::serial_open("COM1:");
-    ASSERT_NE(port, plat::kNoHandle);
-    ASSERT_TRUE(plat::serial_configure(port, plat::SerialSettings{}));
-    plat::Handle input = plat::serial_input_handle(port);
-
+TEST_F(OpenSerialPort, WritesNeverWaitAndTheHandleSaysWhenThePortTakesOutputAgain) {
     // The device reads nothing: the transmit queue fills, and then a write takes nothing.
     const std::vector<unsigned char> chunk(4096, 'B');
     long taken = 0;
@@ -310,15 +298,7 @@ TEST(SerialPort, WritesNeverWaitAndTheHandleSaysWhenThePortTakesOutputAgain) {
     EXPECT_TRUE(plat::close_handle(input));
 }
 
-TEST(SerialPort, HangUpTurnsThePortLostAndSilencesItsHandles) {
-    knt_test::IsolatedEnv env;
-    PtyPort pty(env, 1);
-    ASSERT_TRUE(pty.ok());
-    plat::Handle port = plat::serial_open("COM1:");
-    ASSERT_NE(port, plat::kNoHandle);
-    ASSERT_TRUE(plat::serial_configure(port, plat::SerialSettings{}));
-    plat::Handle input = plat::serial_input_handle(port);
-
+TEST_F(OpenSerialPort, HangUpTurnsThePortLostAndSilencesItsHandles) {
     pty.send("tail\r");
     ASSERT_TRUE(plat::wait_for_handle(input, 20000));
     pty.hang_up();
