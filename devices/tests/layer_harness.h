@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "devsim/runner.h"
 #include "knt/layers.h"
 #include "knt/status.h"
 #include "knt_test/isolated_env.h"
@@ -144,6 +146,32 @@ class Layer {
     void* module_ = nullptr;
     UdCtlTable services_{};
     std::string command_line_;
+};
+
+// A layer under test and the simulator playing its device on COM1.
+class DeviceTest : public ::testing::Test {
+  protected:
+    explicit DeviceTest(const std::string& layer_name) : layer(layer_name) {}
+
+    // The simulator playing `model`, in place of the one before.
+    void start_simulator(const std::string& model) {
+        sim.reset();
+        sim = std::make_unique<devsim::Runner>(env.root(), model);
+        ASSERT_TRUE(sim->ready());
+    }
+    // The simulator playing `model`, and the layer started with `command_line` and open on it
+    // as `port`.
+    void open_device(const std::string& model, const std::string& command_line = "motiond",
+                     const std::string& port = "COM1:") {
+        ASSERT_NO_FATAL_FAILURE(start_simulator(model));
+        ASSERT_EQ(layer.start(command_line), UD_OK);
+        ASSERT_EQ(layer.open_port(port, info), UD_OK);
+    }
+
+    knt_test::IsolatedEnv env;
+    Layer layer;
+    std::unique_ptr<devsim::Runner> sim;
+    UdDeviceInfo info{};
 };
 
 }  // namespace layer_harness

@@ -1,17 +1,14 @@
 // classicdev against the device simulator on a pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include "devsim/runner.h"
 #include "layer_harness.h"
 
 namespace {
 
-using layer_harness::Layer;
 using layer_harness::log_count;
 
-struct ClassicFixture : ::testing::Test {
-    knt_test::IsolatedEnv env;
-    Layer layer{"classicdev"};
+struct ClassicFixture : layer_harness::DeviceTest {
+    ClassicFixture() : DeviceTest("classicdev") {}
 };
 
 TEST_F(ClassicFixture, ClassifiesByMinorVersion) {
@@ -25,11 +22,8 @@ TEST_F(ClassicFixture, ClassifiesByMinorVersion) {
         {"1310A", "Gyrovista 1310A", 2, 2, 35},
     };
     for (const auto& c : cases) {
-        devsim::Runner sim(env.root(), c.model);
-        ASSERT_TRUE(sim.ready());
-        ASSERT_EQ(layer.start(), UD_OK);
-        UdDeviceInfo info;
-        ASSERT_EQ(layer.open_port("COM1", info), UD_OK) << c.model;  // as config names it
+        SCOPED_TRACE(c.model);
+        ASSERT_NO_FATAL_FAILURE(open_device(c.model, "motiond", "COM1"));  // as config names it
         EXPECT_STREQ(info.deviceName, c.name);
         EXPECT_EQ(info.deviceType, c.type);
         EXPECT_EQ(info.numButtons, c.buttons);
@@ -42,22 +36,18 @@ TEST_F(ClassicFixture, ClassifiesByMinorVersion) {
         EXPECT_EQ(log_count(std::string("UdDev: ") + c.name + " opened\n"), 1u);
         // The newer device's query is followed by the firmware query, whose answer ends the
         // wait; the set-up goes out once the device has settled, from the caller's loop.
-        ASSERT_TRUE(layer.pump_until([&] { return sim.commands().size() == 11; }, info));
-        EXPECT_EQ(sim.commands(), (std::vector<std::string>{"hv", "\"", "hv", "", "CB", "FT?",
-                                                            "FR?", "P@r@r", "MSSV", "Z", "hv"}));
+        ASSERT_TRUE(layer.pump_until([&] { return sim->commands().size() == 11; }, info));
+        EXPECT_EQ(sim->commands(), (std::vector<std::string>{"hv", "\"", "hv", "", "CB", "FT?",
+                                                             "FR?", "P@r@r", "MSSV", "Z", "hv"}));
         layer.close();
     }
 }
 
 TEST_F(ClassicFixture, DeliversPacketsAndFollowsAFirmwareReply) {
-    devsim::Runner sim(env.root(), "1310A");
-    ASSERT_TRUE(sim.ready());
-    ASSERT_EQ(layer.start(), UD_OK);
-    UdDeviceInfo info;
-    ASSERT_EQ(layer.open_port("COM1:", info), UD_OK);
-    ASSERT_TRUE(layer.pump_until([&] { return sim.commands().size() == 11; }, info));
+    ASSERT_NO_FATAL_FAILURE(open_device("1310A"));
+    ASSERT_TRUE(layer.pump_until([&] { return sim->commands().size() == 11; }, info));
 
-    sim.play(
+    sim->play(
         "buttons 1 2\n"
         "raw \"K\\x60\\x40\\r\"\n"  // the 1310's bit 0: no event
         "motion 5 0 0 0 0 -5 2047\n"
@@ -79,21 +69,19 @@ TEST_F(ClassicFixture, DeliversPacketsAndFollowsAFirmwareReply) {
     ASSERT_EQ(layer.current_info(&current), UD_OK);
     EXPECT_STREQ(current.deviceName, "Gyrovista 1310C");
     EXPECT_EQ(current.versionMinor, 60);
-    EXPECT_EQ(sim.commands().size(), 11u);  // a line-feed report sets nothing up again
+    EXPECT_EQ(sim->commands().size(), 11u);  // a line-feed report sets nothing up again
 
     EXPECT_EQ(layer.beep("CcC"), UD_OK);
-    ASSERT_TRUE(sim.wait_for_command("BCcC"));
+    ASSERT_TRUE(sim->wait_for_command("BCcC"));
     layer.close();
 }
 
 TEST_F(ClassicFixture, RejectsTheNewerDeviceSilently) {
-    devsim::Runner sim(env.root(), "1400");  // it answers "hv" too
-    ASSERT_TRUE(sim.ready());
+    ASSERT_NO_FATAL_FAILURE(start_simulator("1400"));  // it answers "hv" too
     ASSERT_EQ(layer.start(), UD_OK);
-    UdDeviceInfo info;
     EXPECT_EQ(layer.open_port("COM1:", info), UD_NOT_OPEN);
     EXPECT_STREQ(info.firmware, "");
-    EXPECT_EQ(sim.commands(), (std::vector<std::string>{"hv", "\"", "hv"}));
+    EXPECT_EQ(sim->commands(), (std::vector<std::string>{"hv", "\"", "hv"}));
     EXPECT_EQ(layer_harness::log_prefix_count("UdDev: Failed"), 0u);
     KntEvent event{};
     EXPECT_EQ(layer.parse(&event), UD_NOT_OPEN);

@@ -5,26 +5,23 @@
 #include <filesystem>
 #include <future>
 
-#include "devsim/runner.h"
 #include "layer_harness.h"
 
 namespace {
 
-using layer_harness::Layer;
 using layer_harness::log_count;
 
 std::size_t count_of(const std::vector<std::string>& commands, const std::string& command) {
     return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
 }
 
-struct NovaFixture : ::testing::Test {
+struct NovaFixture : layer_harness::DeviceTest {
+    NovaFixture() : DeviceTest("novadev") {}
+
     // How the layer names the simulator's port while it runs: "COM1 (/dev/pts/3)".
     std::string com1() const {
         return "COM1 (" + std::filesystem::read_symlink(env.ports_dir() + "/com1").string() + ")";
     }
-
-    knt_test::IsolatedEnv env;
-    Layer layer{"novadev"};
 };
 
 TEST_F(NovaFixture, IdentifiesTheDeviceAndSetsItUpPerCommandLine) {
@@ -37,11 +34,7 @@ TEST_F(NovaFixture, IdentifiesTheDeviceAndSetsItUpPerCommandLine) {
         {"motiond -curve245 -norezero", {"M", "AD", "\""}},
     };
     for (const auto& c : cases) {
-        devsim::Runner sim(env.root(), "1400L");
-        ASSERT_TRUE(sim.ready());
-        ASSERT_EQ(layer.start(c.command_line), UD_OK);
-        UdDeviceInfo info;
-        ASSERT_EQ(layer.open_port("COM1:", info), UD_OK);
+        ASSERT_NO_FATAL_FAILURE(open_device("1400L", c.command_line));
         EXPECT_EQ(info.deviceType, 13);
         EXPECT_EQ(info.numButtons, 12);
         EXPECT_STREQ(info.deviceName, "Gyrovista 1400");
@@ -56,8 +49,8 @@ TEST_F(NovaFixture, IdentifiesTheDeviceAndSetsItUpPerCommandLine) {
 
         std::vector<std::string> expected{"\""};
         expected.insert(expected.end(), c.setup.begin(), c.setup.end());
-        ASSERT_TRUE(sim.wait_for_command("\"", 2));
-        EXPECT_EQ(sim.commands(), expected) << c.command_line;
+        ASSERT_TRUE(sim->wait_for_command("\"", 2));
+        EXPECT_EQ(sim->commands(), expected) << c.command_line;
         EXPECT_EQ(log_count("UdDev: Opening Gyrovista 1400 device on serial port " + com1() + "\n"),
                   1u);
         EXPECT_EQ(log_count("UdDev: Gyrovista 1400 opened\n"), 1u);
@@ -72,14 +65,12 @@ TEST_F(NovaFixture, IdentifiesTheDeviceAndSetsItUpPerCommandLine) {
 }
 
 TEST_F(NovaFixture, ADeviceThatAnswersPartlyAtFirstIsFoundLater) {
-    devsim::Runner sim(env.root(), "1400");
-    ASSERT_TRUE(sim.ready());
-    sim.play("partial 50");
+    ASSERT_NO_FATAL_FAILURE(start_simulator("1400"));
+    sim->play("partial 50");
     ASSERT_EQ(layer.start(), UD_OK);
-    UdDeviceInfo info;
     ASSERT_EQ(layer.open_port("COM1:", info), UD_OK);
     EXPECT_EQ(info.orientation, 1);
-    auto commands = sim.commands();
+    auto commands = sim->commands();
     ASSERT_GE(commands.size(), 2u);
     EXPECT_EQ(commands[0], "\"");
     EXPECT_EQ(commands[1], "\"");  // the second query, not yet a set-up command
@@ -87,12 +78,11 @@ TEST_F(NovaFixture, ADeviceThatAnswersPartlyAtFirstIsFoundLater) {
 }
 
 TEST_F(NovaFixture, MissingPortFailsAndAGoodOneOpensAfterwards) {
-    devsim::Runner sim(env.root(), "1400", {}, 2);
-    ASSERT_TRUE(sim.ready());
+    devsim::Runner on_com2(env.root(), "1400", {}, 2);
+    ASSERT_TRUE(on_com2.ready());
     ASSERT_EQ(::symlink((env.root() + "/unplugged").c_str(), (env.ports_dir() + "/com7").c_str()),
               0);
     ASSERT_EQ(layer.start(), UD_OK);
-    UdDeviceInfo info;
     EXPECT_EQ(layer.open_port("COM7:", info), UD_NOT_OPEN);
     EXPECT_EQ(info.waitHandle, plat::kNoHandle);
     KntEvent event{};
@@ -105,28 +95,22 @@ TEST_F(NovaFixture, MissingPortFailsAndAGoodOneOpensAfterwards) {
 }
 
 TEST_F(NovaFixture, SilentDeviceIsNotDetectedAndItsPortIsReleased) {
-    devsim::Runner sim(env.root(), "1400");
-    ASSERT_TRUE(sim.ready());
-    sim.play("silent on");
+    ASSERT_NO_FATAL_FAILURE(start_simulator("1400"));
+    sim->play("silent on");
     ASSERT_EQ(layer.start(), UD_OK);
-    UdDeviceInfo info;
     EXPECT_EQ(layer.open_port("COM1:", info), UD_NOT_OPEN);
     EXPECT_EQ(log_count("UdDev: Failed to get 1400 firmware version - no device detected\n"), 1u);
-    EXPECT_EQ(sim.commands(), std::vector<std::string>(8, "\""));
-    sim.play("silent off");
+    EXPECT_EQ(sim->commands(), std::vector<std::string>(8, "\""));
+    sim->play("silent off");
     EXPECT_EQ(layer.open_port("COM1:", info), UD_OK);
     layer.close();
 }
 
 TEST_F(NovaFixture, DeliversEveryPacketType) {
-    devsim::Runner sim(env.root(), "1400L");
-    ASSERT_TRUE(sim.ready());
-    ASSERT_EQ(layer.start(), UD_OK);
-    UdDeviceInfo info;
-    ASSERT_EQ(layer.open_port("COM1:", info), UD_OK);
-    ASSERT_TRUE(sim.wait_for_command("\"", 2));
+    ASSERT_NO_FATAL_FAILURE(open_device("1400L"));
+    ASSERT_TRUE(sim->wait_for_command("\"", 2));
 
-    sim.play(
+    sim->play(
         "motion 13 -1 4883 24158 32767 -32768 40\n"  // bytes that travel escaped
         "zero\nzero\nzero\n"
         "motion 0 0 1 0 0 0\n"
@@ -163,10 +147,10 @@ TEST_F(NovaFixture, DeliversEveryPacketType) {
     EXPECT_EQ(layer_harness::log_prefix_count("UdDev: Unknown packetgarbage\r.a@\r"), 1u);
     // The set-up follows the power-up report after a pause that the parse did not sleep
     // through: it goes out on a later wake-up of the port's handle, with no input in between.
-    EXPECT_EQ(count_of(sim.commands(), "M"), 1u);
+    EXPECT_EQ(count_of(sim->commands(), "M"), 1u);
     ASSERT_TRUE(plat::wait_for_handle(info.waitHandle, 20000));
-    EXPECT_EQ(count_of(sim.commands(), "M"), 1u);
-    ASSERT_TRUE(layer.pump_until([&] { return count_of(sim.commands(), "M") == 2; }, info));
+    EXPECT_EQ(count_of(sim->commands(), "M"), 1u);
+    ASSERT_TRUE(layer.pump_until([&] { return count_of(sim->commands(), "M") == 2; }, info));
 
     // The identification lines answering the set-up's query update the record.
     ASSERT_TRUE(knt_test::wait_until([&] {
@@ -179,11 +163,7 @@ TEST_F(NovaFixture, DeliversEveryPacketType) {
 }
 
 TEST_F(NovaFixture, SendsBeepRezeroResetAndOutOfBandCommands) {
-    devsim::Runner sim(env.root(), "1400");
-    ASSERT_TRUE(sim.ready());
-    ASSERT_EQ(layer.start(), UD_OK);
-    UdDeviceInfo info;
-    ASSERT_EQ(layer.open_port("COM1:", info), UD_OK);
+    ASSERT_NO_FATAL_FAILURE(open_device("1400"));
     EXPECT_EQ(layer.beep("CcC"), UD_OK);
     EXPECT_EQ(layer.beep("Cc\r\r"), UD_OK);
     EXPECT_EQ(layer.beep(nullptr), UD_OK);
@@ -191,8 +171,8 @@ TEST_F(NovaFixture, SendsBeepRezeroResetAndOutOfBandCommands) {
     char out_of_band[64] = {};
     std::strcpy(out_of_band + 5, "P@r@r");
     EXPECT_EQ(layer.out_of_band(out_of_band), UD_OK);
-    ASSERT_TRUE(sim.wait_for_command("P@r@r"));
-    auto commands = sim.commands();
+    ASSERT_TRUE(sim->wait_for_command("P@r@r"));
+    auto commands = sim->commands();
     std::vector<std::string> tail(commands.end() - 5, commands.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"BCcC", "BCcA", "B", "Z", "P@r@r"}));
     EXPECT_EQ(log_count("UdDev: Beeping the device\n"), 3u);
@@ -201,20 +181,16 @@ TEST_F(NovaFixture, SendsBeepRezeroResetAndOutOfBandCommands) {
 
     // A reset returns at once; the set-up goes out when the restart pause is over.
     EXPECT_EQ(layer.reset(), UD_OK);
-    ASSERT_TRUE(sim.wait_for_command("@"));
-    EXPECT_EQ(count_of(sim.commands(), "M"), 1u);
-    ASSERT_TRUE(layer.pump_until([&] { return count_of(sim.commands(), "M") == 2; }, info));
+    ASSERT_TRUE(sim->wait_for_command("@"));
+    EXPECT_EQ(count_of(sim->commands(), "M"), 1u);
+    ASSERT_TRUE(layer.pump_until([&] { return count_of(sim->commands(), "M") == 2; }, info));
     layer.close();
 }
 
 TEST_F(NovaFixture, CommandsForADeviceThatDoesNotReadNeitherBlockNorPileUp) {
-    devsim::Runner sim(env.root(), "1400");
-    ASSERT_TRUE(sim.ready());
-    ASSERT_EQ(layer.start(), UD_OK);
-    UdDeviceInfo info;
-    ASSERT_EQ(layer.open_port("COM1:", info), UD_OK);
-    ASSERT_TRUE(sim.wait_for_command("\"", 2));
-    sim.play("deaf on");
+    ASSERT_NO_FATAL_FAILURE(open_device("1400"));
+    ASSERT_TRUE(sim->wait_for_command("\"", 2));
+    sim->play("deaf on");
 
     // On a thread of its own, so that a layer that blocks fails the bound instead of hanging.
     char out_of_band[64] = {};
@@ -232,30 +208,26 @@ TEST_F(NovaFixture, CommandsForADeviceThatDoesNotReadNeitherBlockNorPileUp) {
     EXPECT_LE(stretches, 10u);
 
     // The device reads again: what was queued goes out from the loop, and new commands follow.
-    sim.play("deaf off");
-    ASSERT_TRUE(layer.pump_until([&] { return count_of(sim.commands(), "P@r@r") > 0; }, info));
+    sim->play("deaf off");
+    ASSERT_TRUE(layer.pump_until([&] { return count_of(sim->commands(), "P@r@r") > 0; }, info));
     ASSERT_TRUE(layer.pump_until(
         [&] {
             layer.rezero();
-            return count_of(sim.commands(), "Z") > 0;
+            return count_of(sim->commands(), "Z") > 0;
         },
         info));
-    const std::size_t beeps = count_of(sim.commands(), "BCcC");
+    const std::size_t beeps = count_of(sim->commands(), "BCcC");
     EXPECT_GT(beeps, 0u);
     EXPECT_LT(beeps, 15000u);  // a burst the device could not take is merged
-    EXPECT_LT(count_of(sim.commands(), "P@r@r"), 2000u);
+    EXPECT_LT(count_of(sim->commands(), "P@r@r"), 2000u);
     EXPECT_EQ(log_count(dropping), stretches);
     layer.close();
 }
 
 TEST_F(NovaFixture, HungUpLineIsReportedOnceAndItsHandleFallsSilent) {
-    devsim::Runner sim(env.root(), "1400");
-    ASSERT_TRUE(sim.ready());
-    ASSERT_EQ(layer.start(), UD_OK);
-    UdDeviceInfo info;
-    ASSERT_EQ(layer.open_port("COM1:", info), UD_OK);
+    ASSERT_NO_FATAL_FAILURE(open_device("1400"));
     const std::string port = com1();
-    sim.stop();
+    sim->stop();
 
     ASSERT_TRUE(plat::wait_for_handle(info.waitHandle, 20000));  // the hang-up wakes the loop
     KntEvent event{};
