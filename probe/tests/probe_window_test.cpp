@@ -13,35 +13,28 @@
 
 #include "knt/forms.h"
 #include "knt_test/active_window.h"
-#include "knt_test/qt_desktop.h"
+#include "knt_test/client_window_suite.h"
 #include "probe_window.h"
-#include "suite_fixture.h"
 
 namespace {
 
-struct ProbeOnDevice : mapxport_test::SuiteFixture {
+struct ProbeOnDevice : mapxport_test::ClientWindowSuite {
     knt::ResourceLibrary resources =
         knt::ResourceLibrary::load(knt_test::suite_dir() + "/en_us/evtprobe.so");
     std::unique_ptr<probe::ProbeWindow> probe;
 
     void SetUp() override {
-        ASSERT_TRUE(knt_test::qt_desktop().application);
+        ASSERT_NO_FATAL_FAILURE(ClientWindowSuite::SetUp());
         ASSERT_TRUE(resources);
-        mxapp::set_library_path_for_testing((knt_test::suite_dir() + "/mxappdll.so").c_str());
-        ASSERT_NO_FATAL_FAILURE(SuiteFixture::SetUp());
-        ASSERT_NO_FATAL_FAILURE(start_driver());
         probe = std::make_unique<probe::ProbeWindow>(resources, "unused.htm");
         ASSERT_TRUE(probe->start());
-        ASSERT_TRUE(
-            server.wait_for_log("UdCtl: Open accepted on protocol 30 for application: "
-                                "evtprobe(evtprobe_window_test)"))
-            << server.log();
+        ASSERT_TRUE(wait_for_client("evtprobe(evtprobe_window_test)")) << server.log();
         focus_probe();
     }
     void TearDown() override {
         probe.reset();
         MxTerminate();
-        SuiteFixture::TearDown();
+        ClientWindowSuite::TearDown();
     }
     // No window manager runs: the input focus makes the probe the program in front.
     void focus_probe() {

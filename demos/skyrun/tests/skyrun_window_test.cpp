@@ -7,13 +7,11 @@
 #include <QPixmap>
 #include <QScreen>
 #include <algorithm>
-#include <fstream>
 
 #include "controller.h"
 #include "knt_test/active_window.h"
-#include "knt_test/qt_desktop.h"
+#include "knt_test/client_window_suite.h"
 #include "skyrun_window.h"
-#include "suite_fixture.h"
 
 // After Qt: Xlib's macros would break Qt's headers.
 #include <X11/Xlib.h>
@@ -38,24 +36,19 @@ int count_of(const QImage& image, QRgb colour) {
     return n;
 }
 
-struct SkyrunOnDevice : mapxport_test::SuiteFixture {
+struct SkyrunOnDevice : mapxport_test::ClientWindowSuite {
     std::unique_ptr<skyrun::Controller> controller;
     std::unique_ptr<skyrun::SkyrunWindow> window;
 
+    // The test layer fills in which buttons went down and up, as the real one does; the 1400's
+    // button 12 is bit 31 of the button word, the reset.
+    SkyrunOnDevice() : ClientWindowSuite("edges=1\n") {}
+
     void SetUp() override {
-        ASSERT_TRUE(knt_test::qt_desktop().application);
-        mxapp::set_library_path_for_testing((knt_test::suite_dir() + "/mxappdll.so").c_str());
-        ASSERT_NO_FATAL_FAILURE(SuiteFixture::SetUp());
-        // The test layer fills in which buttons went down and up, as the real one does; the
-        // 1400's button 12 is bit 31 of the button word, the reset.
-        std::ofstream(server.dir() + "/Velmo/ui.so.conf") << "edges=1\n";
-        ASSERT_NO_FATAL_FAILURE(start_driver());
+        ASSERT_NO_FATAL_FAILURE(ClientWindowSuite::SetUp());
         controller = skyrun::Controller::open();
         ASSERT_TRUE(controller);
-        ASSERT_TRUE(
-            server.wait_for_log("UdCtl: Open accepted on protocol 30 for application: "
-                                "Skyrun(skyrun_window_test)"))
-            << server.log();
+        ASSERT_TRUE(wait_for_client("Skyrun(skyrun_window_test)")) << server.log();
         window = std::make_unique<skyrun::SkyrunWindow>(*controller, "unused.htm", QIcon());
         window->show();
         ASSERT_TRUE(knt_test::wait_until([&] {
@@ -71,7 +64,7 @@ struct SkyrunOnDevice : mapxport_test::SuiteFixture {
     void TearDown() override {
         window.reset();
         controller.reset();
-        SuiteFixture::TearDown();
+        ClientWindowSuite::TearDown();
     }
 
     QImage shown() const {

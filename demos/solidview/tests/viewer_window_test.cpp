@@ -11,9 +11,9 @@
 #include <fstream>
 
 #include "knt_test/active_window.h"
+#include "knt_test/client_window_suite.h"
 #include "knt_test/qt_desktop.h"
 #include "solidview/diagnostics.h"
-#include "suite_fixture.h"
 #include "viewer_window.h"
 
 namespace {
@@ -247,19 +247,17 @@ TEST_F(ViewerTest, MouseDragsMoveTheSelection) {
 
 // The controller through the real driver: motion moves the selected object, buttons switch
 // settings.
-struct ViewerOnDevice : mapxport_test::SuiteFixture {
+struct ViewerOnDevice : mapxport_test::ClientWindowSuite {
     std::unique_ptr<ViewerWindow> window;
     knt::ResourceLibrary resources =
         knt::ResourceLibrary::load(knt_test::suite_dir() + "/en_us/solidview.so");
     bool drawn = false;
 
+    // The stand-in filter reports which buttons went down and up, as the real one does.
+    ViewerOnDevice() : ClientWindowSuite("edges=1\n") {}
+
     void SetUp() override {
-        ASSERT_TRUE(knt_test::qt_desktop().application);
-        mxapp::set_library_path_for_testing((knt_test::suite_dir() + "/mxappdll.so").c_str());
-        ASSERT_NO_FATAL_FAILURE(SuiteFixture::SetUp());
-        // The stand-in filter then reports which buttons went down and up, as the real one does.
-        std::ofstream(server.dir() + "/Velmo/ui.so.conf") << "edges=1\n";
-        ASSERT_NO_FATAL_FAILURE(start_driver());
+        ASSERT_NO_FATAL_FAILURE(ClientWindowSuite::SetUp());
         ViewerSettings settings;
         ApplyCommandLine("solidview -selobject 0 -nokeepinview -file none.dat", settings);
         window = std::make_unique<ViewerWindow>(settings, resources, "unused.htm");
@@ -267,10 +265,7 @@ struct ViewerOnDevice : mapxport_test::SuiteFixture {
         window->onFirstFrame = [this] { drawn = true; };
         window->Start();
         ASSERT_TRUE(window->connected());
-        ASSERT_TRUE(
-            server.wait_for_log("UdCtl: Open accepted on protocol 30 for application: "
-                                "solidview(solidview_window_test)"))
-            << server.log();
+        ASSERT_TRUE(wait_for_client("solidview(solidview_window_test)")) << server.log();
         ASSERT_TRUE(knt_test::wait_until([&] {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             return drawn && window->isVisible();
@@ -279,7 +274,7 @@ struct ViewerOnDevice : mapxport_test::SuiteFixture {
     }
     void TearDown() override {
         window.reset();
-        SuiteFixture::TearDown();
+        ClientWindowSuite::TearDown();
     }
 };
 

@@ -13,13 +13,13 @@
 #include <unistd.h>
 
 #include "fake_services.h"
+#include "knt_test/mapxport_suite.h"
 #include "knt_test/scoped_env.h"
 #include "mapx/ring_reader.h"
 #include "mxappdll.h"
 #include "plat/library.h"
 #include "plat/message.h"
 #include "plat/window.h"
-#include "suite_fixture.h"
 
 namespace {
 

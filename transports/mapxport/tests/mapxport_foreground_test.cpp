@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "knt_test/active_window.h"
+#include "knt_test/mapxport_suite.h"
 #include "knt_test/xvfb.h"
-#include "suite_fixture.h"
 
 // Last: Xlib's macros would clash with the test framework.
 #include <X11/Xatom.h>
