@@ -15,7 +15,6 @@
 #include <fstream>
 
 #include "gui_fixture.h"
-#include "knt_test/xvfb.h"
 #include "regstore.h"
 #include "velmo/reader.h"
 
@@ -291,11 +290,3 @@ TEST_F(ThirdPanel, TheRateSliderIsThereOnlyWithARate) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (const int status = velmo_test::run_from_suite_folder(argc, argv); status >= 0)
-        return status;
-    ::testing::InitGoogleTest(&argc, argv);
-    knt_test::Xvfb xvfb;  // one display for the process's one Qt
-    return RUN_ALL_TESTS();
-}

@@ -19,7 +19,6 @@
 
 #include "gui_fixture.h"
 #include "knt_test/scoped_env.h"
-#include "knt_test/xvfb.h"
 #include "regstore.h"
 
 namespace {
@@ -264,11 +263,3 @@ TEST_F(Gui, AnOrientationChangeRebuildsThePanelsForTheOtherHand) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (const int status = velmo_test::run_from_suite_folder(argc, argv); status >= 0)
-        return status;
-    ::testing::InitGoogleTest(&argc, argv);
-    knt_test::Xvfb xvfb;  // one display for the process's one Qt
-    return RUN_ALL_TESTS();
-}
