@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "administrator.h"
 #include "device_layers.h"
 #include "knt/locale_resources.h"
 #include "knt/text_format.h"
+#include "locale_choice.h"
 #include "port_choice.h"
 #include "ports.h"
 #include "resources.h"
@@ -78,8 +80,9 @@ int choose_port(const std::string& program_dir, const std::string& device, bool 
                      {layer_name, plat::serial_port_label("COM" + std::to_string(outcome.com))}));
             if (outcome.machine == MachineOutcome::needs_administrator) {
                 say(text(Text::machine_hint,
-                         {machine_record_command(program_dir, outcome.com, found->deviceType,
-                                                 layer_name)}));
+                         {administrator_command(
+                             program_dir, machine_record_arguments(outcome.com, found->deviceType,
+                                                                   layer_name))}));
             }
         }
     }
@@ -96,7 +99,21 @@ int record_machine_device(const std::string& program_dir, const std::string& rec
     }
     if (!save_device(program_dir, static_cast<int>(parsed->com), parsed->layer_name,
                      parsed->type)) {
-        say("the machine settings could not be written; only an administrator may write them");
+        say(kMachineNotWritable);
+        return 1;
+    }
+    return 0;
+}
+
+int record_machine_locale(const std::string& tag) {
+    const std::vector<InstalledLocale> locales = installed_locales();
+    const InstalledLocale* locale = find_installed(locales, tag);
+    if (!locale) {
+        say("\"" + tag + "\" is no installed language");
+        return 2;
+    }
+    if (!store_locale(locale->number)) {
+        say(kMachineNotWritable);
         return 1;
     }
     return 0;

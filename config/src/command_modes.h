@@ -1,5 +1,5 @@
 // The configuration program without windows: a port chosen on the command line, and the device
-// recorded for every user (what an administrator runs, through pkexec or sudo).
+// or the language recorded for every user (what an administrator runs, through pkexec or sudo).
 #pragma once
 
 #include <string>
@@ -14,5 +14,9 @@ int choose_port(const std::string& program_dir, const std::string& device, bool 
 // Records "COM,TYPE,LAYER" as the device of the machine settings, with the program's folder as
 // their home directory: 0, or 1 (2 for a malformed record) with the reason on standard error.
 int record_machine_device(const std::string& program_dir, const std::string& record);
+
+// Records the installed locale `tag` ("de_de") as the language of the machine settings: 0, or 1
+// (2 for a tag that is not installed) with the reason on standard error.
+int record_machine_locale(const std::string& tag);
 
 }  // namespace config

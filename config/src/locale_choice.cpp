@@ -10,6 +10,12 @@ bool same_tag(std::string_view a, std::string_view b) {
     return plat::ascii_iequal(a, b);
 }
 
+std::vector<std::string> machine_locale_arguments(std::string_view tag) {
+    std::string lower(tag);
+    for (char& c : lower) c = plat::ascii_lower(c);
+    return {"--machine-locale", lower};
+}
+
 std::vector<InstalledLocale> installed_locales() {
     std::vector<InstalledLocale> locales;
     for (const plat::LocaleInfo& locale : plat::known_locales()) {

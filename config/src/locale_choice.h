@@ -44,6 +44,10 @@ LocaleDecision decide_locale(const LocaleStart& start, const std::vector<Install
 
 bool same_tag(std::string_view a, std::string_view b);
 
+// What an administrator gives the program to record the language for every user:
+// "--machine-locale" and the tag in lower case ("de_de").
+std::vector<std::string> machine_locale_arguments(std::string_view tag);
+
 }  // namespace config
 
 namespace config {

@@ -16,12 +16,13 @@
 namespace {
 
 // The toolkit's own options that take a value stay allowed.
-constexpr plat::ProgramOption kOptions[] = {{"-install"},       {"-platform", true},
-                                            {"-display", true}, {"--port", true},
-                                            {"--stop-driver"},  {"--machine-device", true}};
+constexpr plat::ProgramOption kOptions[] = {
+    {"-install"},      {"-platform", true},        {"-display", true},        {"--port", true},
+    {"--stop-driver"}, {"--machine-device", true}, {"--machine-locale", true}};
 constexpr char kUsage[] = R"(Usage: config [-install] [en_us | de_de | fr_fr]
        config --port DEVICE [--stop-driver]
        config --machine-device COM,TYPE,LAYER
+       config --machine-locale en_us | de_de | fr_fr
 The Kinetra configuration program: lists the serial ports of this computer, detects the device
 on the one you choose and records it for you (in your own port map, no administrator needed),
 and the language of the driver's texts; it stops the driver around that and starts it again,
@@ -38,6 +39,9 @@ asking first when programs are connected to it.
   --machine-device COM,TYPE,LAYER
              record the device for every user of this computer (needs an administrator;
              the dialog and --port say when it is needed and what to type)
+  --machine-locale LANGUAGE
+             record the language of the driver's texts for every user of this computer
+             (needs an administrator; the dialog says when it is needed)
   --help     this text
   --version  the version
 
@@ -66,6 +70,8 @@ int main(int argc, char** argv) {
     const std::string program_dir = plat::executable_dir();
     if (auto record = value_of(argc, argv, "--machine-device"))
         return config::record_machine_device(program_dir, *record);
+    if (auto language = value_of(argc, argv, "--machine-locale"))
+        return config::record_machine_locale(*language);
     if (auto device = value_of(argc, argv, "--port"))
         return config::choose_port(program_dir, *device, given(argc, argv, "--stop-driver"));
     if (std::optional<int> no_display = plat::require_display("config")) return *no_display;

@@ -71,20 +71,6 @@ std::vector<std::string> machine_record_arguments(unsigned com, std::int32_t typ
             std::to_string(com) + "," + std::to_string(type) + "," + layer_name};
 }
 
-std::string machine_record_command(const std::string& program_dir, unsigned com, std::int32_t type,
-                                   const std::string& layer_name) {
-    auto quoted = [](const std::string& argument) {
-        if (argument.find_first_of(" '\"\\$`") == std::string::npos) return argument;
-        std::string text = "'";
-        for (char c : argument) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return text + "'";
-    };
-    std::string command = "sudo " + quoted(program_dir + "/config");
-    for (const std::string& arg : machine_record_arguments(com, type, layer_name))
-        command += " " + quoted(arg);
-    return command;
-}
-
 std::optional<MachineRecord> parse_machine_record(const std::string& text) {
     const std::size_t first = text.find(',');
     const std::size_t second = first == std::string::npos ? first : text.find(',', first + 1);

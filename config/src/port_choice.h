@@ -49,10 +49,6 @@ ChoiceOutcome record_choice(const std::string& program_dir, const PortEntry& ent
 std::vector<std::string> machine_record_arguments(unsigned com, std::int32_t type,
                                                   const std::string& layer_name);
 
-// The same as a command for a terminal: "sudo '/usr/lib/kinetra/config' --machine-device ...".
-std::string machine_record_command(const std::string& program_dir, unsigned com, std::int32_t type,
-                                   const std::string& layer_name);
-
 struct MachineRecord {
     unsigned com;
     std::int32_t type;

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "administrator.h"
 #include "command_line.h"
 #include "detection_dialog.h"
 #include "dialog_support.h"
@@ -112,7 +113,7 @@ class Run {
                           locales);
         tag_ = decision.tag;
         if (decision.store_at_once) {
-            store_locale(find_installed(locales, tag_)->number);
+            store_language(*find_installed(locales, tag_));
             locale_changed_ = true;
             return Step::done;
         }
@@ -129,7 +130,7 @@ class Run {
             return Step::stopped;
         }
         if (const InstalledLocale* chosen = find_installed(locales, answer.folder))
-            store_locale(chosen->number);
+            store_language(*chosen);
         locale_changed_ = !same_tag(answer.folder, tag_);
         tag_ = answer.folder;
         return Step::done;
@@ -170,21 +171,29 @@ class Run {
             return write_result(Result::failed);
         }
         if (outcome.machine == MachineOutcome::needs_administrator)
-            record_as_administrator(outcome.com, found.deviceType, layer_name);
+            record_as_administrator(
+                Text::machine_needs_administrator, Text::machine_hint,
+                machine_record_arguments(outcome.com, found.deviceType, layer_name));
     }
 
-    // The machine settings through pkexec when the user agrees; how an administrator does it
-    // when that is refused or impossible.
-    void record_as_administrator(unsigned com, std::int32_t type, const std::string& layer) {
-        if (!ask_modeless(resources_.text(Text::caption),
-                          resources_.text(Text::machine_needs_administrator)))
+    // The language of the driver is a machine setting: an ordinary user on an installed
+    // system may not write it, and is told so instead of the choice being lost unsaid.
+    void store_language(const InstalledLocale& locale) {
+        if (const auto stored = stored_locale_tag(); stored && same_tag(*stored, locale.tag))
             return;
-        std::vector<std::string> args{dir_ + "/config"};
-        for (std::string& arg : machine_record_arguments(com, type, layer))
-            args.push_back(std::move(arg));
-        if (run_and_wait(kPkexec, args) == 0) return;
-        message(knt::format_text(resources_.text(Text::machine_hint),
-                                 {machine_record_command(dir_, com, type, layer)}));
+        if (store_locale(locale.number)) return;
+        record_as_administrator(Text::locale_needs_administrator, Text::locale_hint,
+                                machine_locale_arguments(locale.tag));
+    }
+
+    // The machine settings through pkexec when the user agrees to `question`; how an
+    // administrator does it (`hint`, with the command) when that is refused or impossible.
+    void record_as_administrator(Text question, Text hint, const std::vector<std::string>& args) {
+        if (!ask_modeless(resources_.text(Text::caption), resources_.text(question))) return;
+        std::vector<std::string> command{dir_ + "/config"};
+        command.insert(command.end(), args.begin(), args.end());
+        if (run_and_wait(kPkexec, command) == 0) return;
+        message(knt::format_text(resources_.text(hint), {administrator_command(dir_, args)}));
     }
 
     void message(const std::string& text) const {

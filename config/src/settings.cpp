@@ -59,10 +59,10 @@ std::optional<std::string> stored_locale_tag() {
     return std::string(locale.tag);
 }
 
-void store_locale(std::uint32_t number) {
+bool store_locale(std::uint32_t number) {
     UdLocaleInfo locale{};
     locale.number = static_cast<std::int32_t>(number);
-    UdInitSetCurrentLocale(&locale);
+    return UdInitSetCurrentLocale(&locale) == 0;
 }
 
 std::string home_directory() {

@@ -19,7 +19,8 @@ bool save_device(const std::string& program_dir, int port_number, const std::str
 
 // The tag of the locale the store keeps ("DE_DE"); nullopt when it keeps none.
 std::optional<std::string> stored_locale_tag();
-void store_locale(std::uint32_t number);
+// False when the machine settings cannot be written (an ordinary user on an installed system).
+bool store_locale(std::uint32_t number);
 
 // The store's home directory; empty when it has none.
 std::string home_directory();

@@ -57,6 +57,12 @@ std::string_view fallback_text(Text number) {
             return "No device was found on %s.";
         case Text::chosen:
             return "%s on %s is the device of the Kinetra driver now.";
+        case Text::locale_needs_administrator:
+            return "The language of the driver is recorded for every user of this computer, and "
+                   "only an administrator may change it.\n\nChange it now as an administrator?";
+        case Text::locale_hint:
+            return "The language of the driver was not changed. An administrator can change it "
+                   "with:\n%s";
     }
     return {};
 }

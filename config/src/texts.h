@@ -29,6 +29,8 @@ enum class Text : int {
     driver_kept = 259,      // "%s" the number of programs the driver serves
     nothing_on_port = 260,  // "%s" the port
     chosen = 261,           // "%s %s": the device, the port
+    locale_needs_administrator = 262,
+    locale_hint = 263,  // "%s": the command an administrator runs
 };
 
 inline constexpr int kDetectionDialog = 117;

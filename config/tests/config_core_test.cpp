@@ -9,7 +9,9 @@
 #include <fstream>
 #include <optional>
 
+#include "administrator.h"
 #include "command_line.h"
+#include "command_modes.h"
 #include "device_layers.h"
 #include "knt_test/isolated_env.h"
 #include "knt_test/other_user.h"
@@ -313,11 +315,44 @@ TEST(ConfigChoice, WithoutAdministratorOnlyAMisfitNeedsOne) {
     }
 }
 
+// The language is a machine setting: a user who may not write it learns so (the dialog then
+// offers the administrator's way), and the administrator's command records it.
+TEST(ConfigChoice, TheLanguageIsRecordedOnlyWhereTheMachineSettingsCanBeWritten) {
+    {
+        knt_test::IsolatedEnv env;
+        EXPECT_EQ(record_machine_locale("xx_yy"), 2);
+        EXPECT_EQ(stored_locale_tag(), std::nullopt);
+        EXPECT_EQ(record_machine_locale("de_de"), 0);
+        EXPECT_EQ(stored_locale_tag(), "DE_DE");
+    }
+    knt_test::IsolatedEnv env;
+    const std::string etc = env.root() + "/etc";
+    fs::create_directory(etc);
+    knt_test::ScopedEnv machine("KINETRA_MACHINE_SETTINGS", etc + "/machine.reg");
+    ASSERT_TRUE(store_locale(1033));
+    const std::string before = knt_test::read_file(etc + "/machine.reg");
+    knt_test::hand_to_ordinary_user(env.root());
+    if (knt_test::other_uid()) {
+        ASSERT_EQ(::chown(etc.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chown((etc + "/machine.reg").c_str(), 0, 0), 0);
+    }
+    ASSERT_EQ(::chmod(etc.c_str(), 0555), 0);
+    auto as_user = [] {
+        return !store_locale(1036) && record_machine_locale("fr_fr") == 1 ? 0 : 1;
+    };
+    EXPECT_EQ(knt_test::other_uid() ? knt_test::run_as_other_user(as_user) : as_user(), 0);
+    EXPECT_EQ(knt_test::read_file(etc + "/machine.reg"), before);
+    ::chmod(etc.c_str(), 0755);
+}
+
 TEST(ConfigChoice, TheAdministratorsCommandReadsBackAsItsRecord) {
-    EXPECT_EQ(machine_record_command("/usr/lib/kinetra", 2, 13, "Gyrovista 1400 series"),
+    EXPECT_EQ(administrator_command("/usr/lib/kinetra",
+                                    machine_record_arguments(2, 13, "Gyrovista 1400 series")),
               "sudo /usr/lib/kinetra/config --machine-device '2,13,Gyrovista 1400 series'");
-    EXPECT_EQ(machine_record_command("/opt/it's", 1, -1, "x"),
+    EXPECT_EQ(administrator_command("/opt/it's", machine_record_arguments(1, -1, "x")),
               "sudo '/opt/it'\\''s/config' --machine-device 1,-1,x");
+    EXPECT_EQ(administrator_command("/usr/lib/kinetra", machine_locale_arguments("DE_DE")),
+              "sudo /usr/lib/kinetra/config --machine-locale de_de");
     const auto record = parse_machine_record("2,13,Gyrovista 1210/1310, rev. B");
     ASSERT_TRUE(record);
     EXPECT_EQ(record->com, 2u);

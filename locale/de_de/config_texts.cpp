@@ -52,6 +52,11 @@ constexpr KntTextEntry kTexts[] = {
      "beendet ist. Er läuft weiter; mit --stop-driver wird er trotzdem beendet."},
     {260, "An %s wurde kein Gerät gefunden."},
     {261, "%s an %s ist jetzt das Gerät des Kinetra-Treibers."},
+    {262,
+     "Die Sprache des Treibers ist für alle Benutzer dieses Computers eingetragen, und nur ein "
+     "Administrator darf sie ändern.\n\nJetzt als Administrator ändern?"},
+    {263,
+     "Die Sprache des Treibers wurde nicht geändert. Ein Administrator kann sie so ändern:\n%s"},
 };
 }  // namespace
 

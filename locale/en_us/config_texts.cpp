@@ -50,6 +50,10 @@ constexpr KntTextEntry kTexts[] = {
      "running; give --stop-driver to stop it all the same."},
     {260, "No device was found on %s."},
     {261, "%s on %s is the device of the Kinetra driver now."},
+    {262,
+     "The language of the driver is recorded for every user of this computer, and only an "
+     "administrator may change it.\n\nChange it now as an administrator?"},
+    {263, "The language of the driver was not changed. An administrator can change it with:\n%s"},
 };
 }  // namespace
 

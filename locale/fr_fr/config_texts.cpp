@@ -52,6 +52,11 @@ constexpr KntTextEntry kTexts[] = {
      "arrêté. Il continue de fonctionner ; donnez --stop-driver pour l'arrêter quand même."},
     {260, "Aucun périphérique n'a été trouvé sur %s."},
     {261, "%s sur %s est désormais le périphérique du pilote Kinetra."},
+    {262,
+     "La langue du pilote est enregistrée pour tous les utilisateurs de cet ordinateur, et seul "
+     "un administrateur peut la modifier.\n\nLa modifier maintenant en tant qu'administrateur ?"},
+    {263,
+     "La langue du pilote n'a pas été modifiée. Un administrateur peut la modifier avec :\n%s"},
 };
 }  // namespace
 

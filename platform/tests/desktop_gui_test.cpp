@@ -91,6 +91,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, Foreground,
                                            ForegroundCase{"focus", false},  // X-Resource
                                            ForegroundCase{"pid", true}));
 
+// Whether the window in front becomes `expected` (None: none) as message waits read the
+// display's events.
+bool comes_to_front(::Window expected) {
+    return knt_test::wait_until([&] {
+        plat::wait_for_handles({}, 10, true);
+        auto foreground = plat::foreground_window();
+        return expected == None ? !foreground
+                                : foreground && foreground->x_window == expected &&
+                                      plat::is_foreground_x_window(expected);
+    });
+}
+
 // The window in front as a message loop sees it, which reads the display's events in its waits
 // and asks the X server only after a change: focus moves between top-level windows (one made
 // after the following began), a window manager's announcement, and its withdrawal.
@@ -103,15 +115,6 @@ TEST(ForegroundFollowing, FocusAndTheActiveWindowThroughMessageWaits) {
     EXPECT_FALSE(plat::foreground_window());  // the following begins here
     const ::Window later = make_window(display, true);
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    auto in_front = [&](::Window expected) {
-        return knt_test::wait_until([&] {
-            plat::wait_for_handles({}, 10, true);
-            auto foreground = plat::foreground_window();
-            return expected == None ? !foreground
-                                    : foreground && foreground->x_window == expected &&
-                                          plat::is_foreground_x_window(expected);
-        });
-    };
     struct Step {
         const char* what;
         std::function<void()> act;
@@ -134,7 +137,7 @@ TEST(ForegroundFollowing, FocusAndTheActiveWindowThroughMessageWaits) {
     for (const Step& step : steps) {
         step.act();
         XSync(display, False);
-        EXPECT_TRUE(in_front(step.expected)) << step.what;
+        EXPECT_TRUE(comes_to_front(step.expected)) << step.what;
     }
     XCloseDisplay(display);
 }
@@ -151,11 +154,7 @@ TEST(ForegroundFollowing, AMessageTakenAfterAChangeSeesIt) {
     EXPECT_FALSE(plat::foreground_window());  // the following begins here
     XSetInputFocus(display, first, RevertToNone, CurrentTime);
     XSync(display, False);
-    ASSERT_TRUE(knt_test::wait_until([&] {
-        plat::wait_for_handles({}, 10, true);
-        auto foreground = plat::foreground_window();
-        return foreground && foreground->x_window == first;
-    }));
+    ASSERT_TRUE(comes_to_front(first));
 
     plat::wait_for_handles({}, 0, true);
     XSetInputFocus(display, second, RevertToNone, CurrentTime);

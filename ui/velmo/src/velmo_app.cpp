@@ -23,6 +23,7 @@
 #include "plat/keyboard.h"
 #include "plat/msgbox.h"
 #include "plat/shell.h"
+#include "plat/user_config.h"
 #include "regstore.h"
 #include "tray.h"
 
@@ -61,10 +62,7 @@ knt::LocaleResources server_locale() {
 std::string user_profiles_root() {
     if (const char* own = std::getenv("KINETRA_USER_PROFILES"); own && *own)
         return std::string(own) + "/";
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-        return std::string(config) + "/kinetra/profiles/";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.config/kinetra/profiles/";
+    return plat::user_config_dir() + "/profiles/";
 }
 
 bool offscreen() {
