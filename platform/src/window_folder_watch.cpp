@@ -13,7 +13,7 @@
 namespace plat::detail {
 namespace {
 
-// Only removals matter: a window file comes and goes by name, the folder by itself.
+// For lost windows only removals matter: a window file goes by name, the folder by itself.
 constexpr std::uint32_t kRemovals =
     IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // A window file is linked in whole when its window is made and renamed over when it changes.

@@ -97,6 +97,7 @@ bool DriverWatch::wait_driver_serving() {
         if (!wait_signalled(changes.handle)) return false;
     return true;
 }
+
 void DriverWatch::tell(std::uint32_t change) {
     std::vector<Target> targets;
     {
