@@ -387,8 +387,8 @@ long serial_read(Handle handle, std::span<unsigned char> buffer) {
     port->take_wake();
     if (buffer.empty()) return 0;
     // A short read emptied the device: the next read, which would find nothing, asks the
-    // device nothing (an empty read of a terminal waits for the kernel's input queue). Input
-    // that came meanwhile signals the wait, and the read after that looks again.
+    // device nothing (an empty read of a terminal first waits for the kernel's pending input
+    // work). Input that came meanwhile signals the wait, and the read after that looks again.
     if (port->drained() && port->take_had_input()) return 0;
     port->set_drained(false);
     // The common case, input waiting, takes one system call; only an empty read asks

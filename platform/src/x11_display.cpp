@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -26,7 +27,10 @@ bool g_broken = false;
 bool g_error = false;
 std::unique_ptr<ForegroundTracker> g_tracker;  // of g_display, once asked for
 Clock::time_point g_polled_at{};               // the end of the last wait that watched it
-const X11Library* g_x = nullptr;               // set with the first display
+// A message from another process was taken since: what that wait read may be old. Set without
+// the lock, which an X round trip of another thread may hold.
+std::atomic<bool> g_read_outdated{false};
+const X11Library* g_x = nullptr;  // set with the first display
 XErrorHandler g_previous_handler = nullptr;
 
 int on_error(Display* display, XErrorEvent* event) {
@@ -68,7 +72,7 @@ void drop_display() {
 }
 
 bool watched_by_wait() {
-    return g_tracker && Clock::now() - g_polled_at < kWatchedFreshness;
+    return g_tracker && !g_read_outdated.load() && Clock::now() - g_polled_at < kWatchedFreshness;
 }
 
 }  // namespace
@@ -148,6 +152,7 @@ bool display_polled(short revents) {
         if (!g_tracker || g_broken) return false;
         fd = ConnectionNumber(g_display);
         g_polled_at = Clock::now();
+        g_read_outdated.store(false);
         if (!(revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return true;
         if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
             g_broken = true;  // the next session opens the display again
@@ -159,8 +164,7 @@ bool display_polled(short revents) {
 }
 
 void display_read_outdated() {
-    std::lock_guard lock(g_mutex);
-    g_polled_at = {};
+    g_read_outdated.store(true);
 }
 
 }  // namespace plat::detail

@@ -35,17 +35,17 @@ std::unique_ptr<Loaded> load() {
     X11Library& f = loaded->functions;
     const Library &x11 = loaded->x11, &xtst = loaded->xtst, &xres = loaded->xres;
 #define KNT_BIND(library, name) bind(library, #name, f.name, error)
-    bool ok = KNT_BIND(x11, XOpenDisplay) & KNT_BIND(x11, XCloseDisplay) &
-              KNT_BIND(x11, XSetErrorHandler) & KNT_BIND(x11, XSetIOErrorHandler) &
-              KNT_BIND(x11, XSetIOErrorExitHandler) & KNT_BIND(x11, XEventsQueued) &
-              KNT_BIND(x11, XNextEvent) & KNT_BIND(x11, XRefreshKeyboardMapping) &
-              KNT_BIND(x11, XSync) & KNT_BIND(x11, XFree) & KNT_BIND(x11, XInternAtom) &
-              KNT_BIND(x11, XGetWindowProperty) & KNT_BIND(x11, XQueryTree) &
-              KNT_BIND(x11, XSelectInput) & KNT_BIND(x11, XGetInputFocus) &
-              KNT_BIND(x11, XKeysymToKeycode) & KNT_BIND(x11, XkbKeycodeToKeysym) &
-              KNT_BIND(xtst, XTestQueryExtension) & KNT_BIND(xtst, XTestFakeKeyEvent) &
-              KNT_BIND(xres, XResQueryExtension) & KNT_BIND(xres, XResQueryClientIds) &
-              KNT_BIND(xres, XResGetClientPid) & KNT_BIND(xres, XResClientIdsDestroy);
+    bool ok = KNT_BIND(x11, XOpenDisplay) && KNT_BIND(x11, XCloseDisplay) &&
+              KNT_BIND(x11, XSetErrorHandler) && KNT_BIND(x11, XSetIOErrorHandler) &&
+              KNT_BIND(x11, XSetIOErrorExitHandler) && KNT_BIND(x11, XEventsQueued) &&
+              KNT_BIND(x11, XNextEvent) && KNT_BIND(x11, XRefreshKeyboardMapping) &&
+              KNT_BIND(x11, XSync) && KNT_BIND(x11, XFree) && KNT_BIND(x11, XInternAtom) &&
+              KNT_BIND(x11, XGetWindowProperty) && KNT_BIND(x11, XQueryTree) &&
+              KNT_BIND(x11, XSelectInput) && KNT_BIND(x11, XGetInputFocus) &&
+              KNT_BIND(x11, XKeysymToKeycode) && KNT_BIND(x11, XkbKeycodeToKeysym) &&
+              KNT_BIND(xtst, XTestQueryExtension) && KNT_BIND(xtst, XTestFakeKeyEvent) &&
+              KNT_BIND(xres, XResQueryExtension) && KNT_BIND(xres, XResQueryClientIds) &&
+              KNT_BIND(xres, XResGetClientPid) && KNT_BIND(xres, XResClientIdsDestroy);
 #undef KNT_BIND
     if (!ok) {
         std::fprintf(stderr, "kntplatform: the X libraries are incomplete: %s\n", error.c_str());

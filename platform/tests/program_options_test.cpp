@@ -12,9 +12,9 @@ constexpr plat::ProgramOption kOptions[] = {{"-quiet"}, {"-com", true}, {"--json
 
 struct Case {
     std::vector<const char*> arguments;  // after the program's name
-    std::optional<int> status;
-    const char* out;  // what standard output begins with
-    const char* err;  // what standard error begins with
+    std::optional<int> status = std::nullopt;
+    const char* out = "";  // what standard output begins with
+    const char* err = "";  // what standard error begins with
 };
 
 std::optional<int> run(const Case& c, const plat::ProgramUsage& usage, std::string& out,
@@ -51,8 +51,12 @@ TEST(ProgramOptions, AnswersHelpVersionAndUnknownOptionsFirstComeFirst) {
         EXPECT_EQ(run(c, usage, out, err), c.status) << c.arguments.size() << " arguments";
         EXPECT_EQ(out.rfind(c.out, 0), 0u) << out;
         EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
-        if (!*c.out) EXPECT_EQ(out, "");
-        if (!*c.err) EXPECT_EQ(err, "");
+        if (!*c.out) {
+            EXPECT_EQ(out, "");
+        }
+        if (!*c.err) {
+            EXPECT_EQ(err, "");
+        }
     }
 }
 

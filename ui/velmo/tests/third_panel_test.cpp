@@ -70,8 +70,8 @@ class ThirdPanel : public Gui {
     // once; `leaf` in the user's folder.
     void put_user_profile(const std::string& leaf, const std::string& name,
                           const std::vector<std::pair<std::string, std::string>>& edits) {
-        std::ifstream shipped(knt_test::suite_dir() + "/en_us/profiles/default/any.scg");
-        std::string text((std::istreambuf_iterator<char>(shipped)), {});
+        std::string text =
+            knt_test::read_file(knt_test::suite_dir() + "/en_us/profiles/default/any.scg");
         text.replace(text.find(kAny), sizeof kAny - 1, name);
         for (const auto& [from, to] : edits) {
             const std::size_t at = text.find(from);
