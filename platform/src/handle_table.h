@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "plat/handle.h"
+#include "unique_fd.h"
 
 namespace plat::detail {
 
@@ -21,6 +22,17 @@ class WaitObject {
     virtual bool signalled() const { return false; }
     virtual void begin_sleep() {}
     virtual void end_sleep(bool /*woken*/) {}
+};
+
+// A descriptor of its own that is readable while the object is signalled (a pipe of signals,
+// another process's end).
+class DescriptorObject : public WaitObject {
+  public:
+    explicit DescriptorObject(UniqueFd fd) : fd_(std::move(fd)) {}
+    int fd() const override { return fd_.get(); }
+
+  private:
+    UniqueFd fd_;
 };
 
 // A new id, never reused while the process lives; kNoHandle when the table is full.

@@ -68,6 +68,11 @@ class Process final : public detail::WaitObject {
     std::optional<int> code_;
 };
 
+// The system call itself: the C library's header of this release lacks C linkage.
+detail::UniqueFd open_pidfd(pid_t pid) {
+    return detail::UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+}
+
 class SpawnAttributes {
   public:
     SpawnAttributes() {
@@ -145,7 +150,7 @@ Handle spawn_process(const std::string& program, const std::vector<std::string>&
         set_last_error(rc);
         return kNoHandle;
     }
-    detail::UniqueFd fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    detail::UniqueFd fd = open_pidfd(pid);
     if (!fd) {
         int error = errno;
         ::kill(pid, SIGKILL);  // it could never be waited for
@@ -201,6 +206,20 @@ std::optional<int> wait_for_process(Handle handle, int timeout_ms) {
             return std::nullopt;
         }
     }
+}
+
+Handle open_process_end(ProcessId pid) {
+    if (!valid_pid(pid)) {
+        set_last_error(ESRCH);
+        return kNoHandle;
+    }
+    detail::UniqueFd fd = open_pidfd(static_cast<pid_t>(pid));
+    if (!fd) {
+        set_last_error(errno);
+        return kNoHandle;
+    }
+    // Not a child: its end can be waited for, but it is not ours to reap.
+    return detail::insert_handle(std::make_shared<detail::DescriptorObject>(std::move(fd)));
 }
 
 ProcessId current_process_id() {

@@ -23,15 +23,6 @@ void on_signal(int number) {
     errno = saved;
 }
 
-class SignalPipe final : public detail::WaitObject {
-  public:
-    explicit SignalPipe(detail::UniqueFd read_end) : read_end_(std::move(read_end)) {}
-    int fd() const override { return read_end_.get(); }
-
-  private:
-    detail::UniqueFd read_end_;
-};
-
 struct Installed {
     Handle handle = kNoHandle;
     int read_end = -1;
@@ -45,8 +36,8 @@ Installed install() {
     }
     const int read_end = ends[0];
     g_write_end = ends[1];  // kept for the life of the process
-    const Handle handle =
-        detail::insert_handle(std::make_shared<SignalPipe>(detail::UniqueFd(read_end)));
+    const Handle handle = detail::insert_handle(
+        std::make_shared<detail::DescriptorObject>(detail::UniqueFd(read_end)));
     struct sigaction action {};
     action.sa_handler = on_signal;
     action.sa_flags = SA_RESTART;

@@ -7,7 +7,9 @@
 #include "plat/ascii.h"
 #include "plat/handle.h"
 #include "plat/message.h"
+#include "plat/process.h"
 #include "plat/window.h"
+#include "window_folder_watch.h"
 
 namespace plat {
 namespace {
@@ -176,6 +178,28 @@ bool watch_window_owner(Window window) {
     if (detail::find_local(window)) return true;
     auto dir = RegistryDir::current();
     return dir && ThreadQueue::current().watch_owner(*dir, window);
+}
+
+Handle open_window_owner(Window window) {
+    const ProcessId owner = window_process(window);
+    if (owner == 0) {
+        set_last_error(ESRCH);
+        return kNoHandle;
+    }
+    const Handle ended = open_process_end(owner);
+    if (ended == kNoHandle) return kNoHandle;
+    // Still there, the window proves that its id names that process and not a later one.
+    if (!is_window(window)) {
+        close_handle(ended);
+        set_last_error(ESRCH);
+        return kNoHandle;
+    }
+    return ended;
+}
+
+Handle open_window_folder_changes() {
+    auto dir = RegistryDir::current();
+    return dir ? detail::open_folder_changes(dir->path()) : kNoHandle;
 }
 
 std::optional<std::string> window_text(Window window) {

@@ -1,31 +1,26 @@
 #include "driver_watch.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/inotify.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 
 #include "channel.h"
 #include "mapx/protocol.h"
+#include "plat/event.h"
 #include "plat/message.h"
-#include "plat/runtime_dir.h"
+#include "plat/wait.h"
 
 namespace mxclient {
 namespace {
 
-// Closes a descriptor at the end of a scope.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int value) : fd(value) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
+// Closes a handle at the end of a scope.
+struct ScopedHandle {
+    plat::Handle handle;
+    explicit ScopedHandle(plat::Handle value) : handle(value) {}
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+    ~ScopedHandle() {
+        if (handle != plat::kNoHandle) plat::close_handle(handle);
     }
 };
 
@@ -38,11 +33,10 @@ bool driver_serving_now() {
 
 std::unique_ptr<DriverWatch> DriverWatch::start() {
     const std::uint32_t message = plat::register_message(kWatchMessageName);
-    const std::string runtime = plat::runtime_dir();
-    if (message == 0 || runtime.empty()) return nullptr;
-    const int stop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (stop < 0) return nullptr;
-    std::unique_ptr<DriverWatch> watch(new DriverWatch(message, stop, runtime + "/windows"));
+    if (message == 0) return nullptr;
+    const plat::Handle stop = plat::create_event(true, false);
+    if (stop == plat::kNoHandle) return nullptr;
+    std::unique_ptr<DriverWatch> watch(new DriverWatch(message, stop));
     try {
         watch->thread_ = std::thread([w = watch.get()] { w->run(); });
     } catch (...) {
@@ -51,16 +45,13 @@ std::unique_ptr<DriverWatch> DriverWatch::start() {
     return watch;
 }
 
-DriverWatch::DriverWatch(std::uint32_t message, int stop, std::string windows)
-    : message_(message), stop_(stop), windows_(std::move(windows)) {}
+DriverWatch::DriverWatch(std::uint32_t message, plat::Handle stop)
+    : message_(message), stop_(stop) {}
 
 DriverWatch::~DriverWatch() {
-    const std::uint64_t one = 1;
-    if (::write(stop_, &one, sizeof one) < 0) {
-        // An eventfd takes a write until its count is full, which one writer never reaches.
-    }
+    plat::set_event(stop_);
     if (thread_.joinable()) thread_.join();
-    ::close(stop_);
+    plat::close_handle(stop_);
 }
 
 void DriverWatch::add(Target target) {
@@ -83,43 +74,27 @@ void DriverWatch::run() {
     }
 }
 
-bool DriverWatch::wait_readable(int fd) const {
-    std::array<pollfd, 2> fds{pollfd{fd, POLLIN, 0}, pollfd{stop_, POLLIN, 0}};
-    for (;;) {
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (fds[1].revents) return false;
-        if (fds[0].revents) return true;
-    }
+bool DriverWatch::wait_signalled(plat::Handle handle) const {
+    // The stop event comes first: a stopped watch ends even when the other is signalled too.
+    const std::array<plat::Handle, 2> handles{stop_, handle};
+    const plat::WaitResult result = plat::wait_for_handles(handles, plat::kInfinite);
+    return result.status == plat::WaitStatus::signaled && result.index == 1;
 }
 
 bool DriverWatch::wait_driver_gone() {
-    const plat::Window window = plat::find_window(mapx::kDriverWindowClass);
-    const auto pid = static_cast<pid_t>(plat::window_process(window));
-    if (pid == 0) return true;  // ended already
-    // The process descriptor becomes readable when the process ends, whatever the way.
-    Fd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (process.fd < 0) return errno == ESRCH;
-    if (!plat::is_window(window)) return true;  // the id may have been given to another since
-    return wait_readable(process.fd);
+    const ScopedHandle owner(plat::open_window_owner(plat::find_window(mapx::kDriverWindowClass)));
+    if (owner.handle == plat::kNoHandle) return plat::last_error() == ESRCH;  // ended already
+    return wait_signalled(owner.handle);
 }
 
 bool DriverWatch::wait_driver_serving() {
-    Fd changes(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-    if (changes.fd < 0 ||
-        ::inotify_add_watch(changes.fd, windows_.c_str(),
-                            IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM) < 0)
-        return false;
+    // Opened before the first look, so that a driver that starts in between is not missed.
+    const ScopedHandle changes(plat::open_window_folder_changes());
+    if (changes.handle == plat::kNoHandle) return false;
     // The driver serves once its transport is loaded, and its transport's window comes and
-    // goes around that: every change of the directory is a reason to look again.
-    while (!driver_serving_now()) {
-        if (!wait_readable(changes.fd)) return false;
-        alignas(inotify_event) std::array<char, 4096> drained;
-        while (::read(changes.fd, drained.data(), drained.size()) > 0) {
-        }
-    }
+    // goes around that: every change of the window folder is a reason to look again.
+    while (!driver_serving_now())
+        if (!wait_signalled(changes.handle)) return false;
     return true;
 }
 

@@ -1,9 +1,8 @@
 // Tells the library's connections when the driver they were opened with ends and when a driver
-// serves again, without polling: a thread of the library sleeps on the driver's process
-// descriptor while one serves, and on changes of the runtime folder's window directory while
-// none does (a starting driver publishes its windows there). Each change is posted as the
-// library's own window message to every connection's window, so that a program's loop (or
-// MxEventFd) wakes for it.
+// serves again, without polling: a thread of the library sleeps until the driver's process
+// ends while one serves, and until the window folder changes while none does (a starting
+// driver publishes its windows there). Each change is posted as the library's own window
+// message to every connection's window, so that a program's loop (or MxEventFd) wakes for it.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "plat/handle.h"
 #include "plat/window.h"
 
 namespace mxclient {
@@ -29,7 +29,7 @@ class DriverWatch {
     };
 
     // Starts watching the driver that serves now; nullptr when the watch cannot be kept (no
-    // runtime folder, no event descriptor, no thread).
+    // runtime folder, no event, no thread).
     static std::unique_ptr<DriverWatch> start();
     ~DriverWatch();  // stops the thread and waits for it
     DriverWatch(const DriverWatch&) = delete;
@@ -40,17 +40,16 @@ class DriverWatch {
     void remove(std::uint32_t handle);
 
   private:
-    DriverWatch(std::uint32_t message, int stop, std::string windows);
+    DriverWatch(std::uint32_t message, plat::Handle stop);
     void run();
-    // Blocks until `fd` is readable (true) or the watch is stopped (false).
-    bool wait_readable(int fd) const;
+    // Blocks until `handle` is signalled (true) or the watch is stopped (false).
+    bool wait_signalled(plat::Handle handle) const;
     bool wait_driver_gone();
     bool wait_driver_serving();
     void tell(std::uint32_t change);
 
     const std::uint32_t message_;
-    const int stop_;  // an eventfd, written by the destructor
-    const std::string windows_;
+    const plat::Handle stop_;  // a manual-reset event, set by the destructor
     std::mutex mutex_;
     std::vector<Target> targets_;
     std::thread thread_;

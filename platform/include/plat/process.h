@@ -42,6 +42,13 @@ ProcessId process_id(Handle process);
 // code: 0-255, or 128 + the signal that killed it. nullopt on timeout or failure.
 std::optional<int> wait_for_process(Handle process, int timeout_ms);
 
+// A handle signalled once the process with that id has ended, to wait for a process this one
+// did not start beside other handles (process_id and wait_for_process do not take it). It
+// stands for the process that has the id now: whoever got the id from elsewhere checks
+// afterwards that it still names the process meant. kNoHandle (last_error ESRCH) when no
+// process has the id.
+Handle open_process_end(ProcessId pid);
+
 ProcessId current_process_id();
 
 // Whether a process with that id exists and has not ended.

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plat/handle.h"
+
 namespace plat {
 
 using Window = std::uint32_t;  // the same id as KntWindow
@@ -61,6 +63,17 @@ bool watch_window_folder();
 // counts in lost_window_count() and wakes the thread's message wait. True for a window of this
 // process; false (last_error set) when the window is gone or its process cannot be watched.
 bool watch_window_owner(Window window);
+
+// A handle signalled once the process that owns the window has ended, to wait for that beside
+// other handles (an event that cancels the wait), without polling. kNoHandle with last_error
+// ESRCH when the window is not there (its owner has ended already).
+Handle open_window_owner(Window window);
+
+// An auto-reset handle signalled when a window file was added to, renamed into or removed
+// from the window folder (or the folder itself went) since it was opened or last taken by a
+// wait. Opened before a look at the windows, it tells of every change after that look.
+// kNoHandle (last_error set) when the folder cannot be watched.
+Handle open_window_folder_changes();
 
 // The window's title and class; nullopt when it is not a live window.
 std::optional<std::string> window_text(Window window);
