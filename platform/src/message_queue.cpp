@@ -7,7 +7,6 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "limited_log.h"
 #include "message_io.h"
 #include "message_source.h"
+#include "pidfd.h"
 #include "plat/handle.h"
 
 namespace plat::detail {
@@ -139,8 +139,7 @@ bool ThreadQueue::watch_owner(const RegistryDir& dir, Window window) {
         return false;
     }
     if (owners_.contains(record->pid)) return true;
-    // The system call itself: the C library's header of this release lacks C linkage.
-    UniqueFd fd(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(record->pid), 0)));
+    UniqueFd fd = open_pidfd(static_cast<pid_t>(record->pid));
     if (!fd) {
         set_last_error(errno);
         return false;

@@ -20,11 +20,21 @@
 #include <thread>
 
 #include "handle_table.h"
+#include "pidfd.h"
 #include "unique_fd.h"
 
 extern char** environ;
 
 namespace plat {
+namespace detail {
+
+// The system call itself: the C library's header of this release lacks C linkage.
+UniqueFd open_pidfd(pid_t pid) {
+    return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+}
+
+}  // namespace detail
+
 namespace {
 
 // A pidfd is readable once its process has ended, which makes the process waitable with
@@ -67,11 +77,6 @@ class Process final : public detail::WaitObject {
     std::mutex mutex_;
     std::optional<int> code_;
 };
-
-// The system call itself: the C library's header of this release lacks C linkage.
-detail::UniqueFd open_pidfd(pid_t pid) {
-    return detail::UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-}
 
 class SpawnAttributes {
   public:
@@ -150,7 +155,7 @@ Handle spawn_process(const std::string& program, const std::vector<std::string>&
         set_last_error(rc);
         return kNoHandle;
     }
-    detail::UniqueFd fd = open_pidfd(pid);
+    detail::UniqueFd fd = detail::open_pidfd(pid);
     if (!fd) {
         int error = errno;
         ::kill(pid, SIGKILL);  // it could never be waited for
@@ -213,7 +218,7 @@ Handle open_process_end(ProcessId pid) {
         set_last_error(ESRCH);
         return kNoHandle;
     }
-    detail::UniqueFd fd = open_pidfd(static_cast<pid_t>(pid));
+    detail::UniqueFd fd = detail::open_pidfd(static_cast<pid_t>(pid));
     if (!fd) {
         set_last_error(errno);
         return kNoHandle;

@@ -1,11 +1,13 @@
 // knt_window_shot [--focus MS] TITLE FILE: waits (at most a minute) until a window titled TITLE
 // is shown on the display, then saves its picture to FILE as PNG. With --focus it first gives
 // the window the input focus (no window manager runs on a private X server, and the driver
-// serves the program in front) and waits MS milliseconds. Used by the screenshot scripts; drives
+// serves the program in front) and waits MS milliseconds. The window is raised first, since
+// windows overlap without a window manager. Used by the screenshot scripts; drives
 // the suite from outside, so it talks to X11 itself.
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,8 @@
 #include <X11/Xlib.h>
 
 namespace {
+
+constexpr int kRepaintMs = 500;
 
 Window find_shown(Display* display, Window parent, const char* title) {
     Window root_return = 0, parent_return = 0;
@@ -57,10 +61,13 @@ int main(int argc, char** argv) {
         window = find_shown(display, DefaultRootWindow(display), argv[1]);
         if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (window && focus_ms >= 0) {
-        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    if (window) {
+        // Without a window manager every window opens at the same corner: the picture is taken
+        // from the screen, so the window goes on top first and is given time to repaint there.
+        XRaiseWindow(display, window);
+        if (focus_ms >= 0) XSetInputFocus(display, window, RevertToParent, CurrentTime);
         XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(focus_ms));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(focus_ms, kRepaintMs)));
     }
     XCloseDisplay(display);
     if (!window) {
