@@ -28,6 +28,7 @@
 #include "plat/library.h"
 #include "plat/shared_memory.h"
 #include "plat/wait.h"
+#include "plat/window.h"
 #include "pty_device.h"
 
 namespace {
@@ -147,9 +148,22 @@ BENCHMARK_CAPTURE(EndToEndLatency, poll, "poll")
     ->Iterations(2000)
     ->Unit(benchmark::kMicrosecond);
 
+// The stand-in server's window: the client library takes a driver without one for ended.
+struct DriverWindow {
+    plat::Window window = plat::kNoWindow;
+    DriverWindow() {
+        plat::register_window_class(mapx::kDriverWindowClass, plat::default_window_proc);
+        window = plat::create_window(mapx::kDriverWindowClass, "stand-in driver");
+    }
+    ~DriverWindow() { plat::destroy_window(window); }
+    DriverWindow(const DriverWindow&) = delete;
+    DriverWindow& operator=(const DriverWindow&) = delete;
+};
+
 // mapxport.so hosted in this process with a stand-in server; one client process connected.
 struct HostedTransport {
     knt_test::IsolatedEnv env;
+    DriverWindow driver;
     plat::Library library = plat::Library::load(knt_test::suite_dir() + "/UdTrans/mapxport.so");
     UdTransSendEventFn send = library.function<UdTransSendEventFn>("UdTransSendEvent");
     UdCtlTable table = mapxport_test::fake_table();
