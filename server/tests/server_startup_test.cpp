@@ -174,7 +174,12 @@ TEST_F(Startup, AServerWhoseRuntimeFolderIsEmptiedShutsDownInOrder) {
     server.add_standard_layers();
     auto first = server.start({"-log"});
     ASSERT_TRUE(server.wait_for_log("UdCtl: UI (Test UI) initialized."));
-    std::filesystem::remove_all(env.runtime_dir());
+    // The server removes its own files once it notices, which races with this removal.
+    ASSERT_TRUE(knt_test::wait_until([&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(env.runtime_dir(), ignored);
+        return !std::filesystem::exists(env.runtime_dir(), ignored);
+    }));
     ASSERT_EQ(first->wait(), 0);
     auto log = server.log_lines();
     EXPECT_NE(std::find(log.begin(), log.end(),
