@@ -85,7 +85,7 @@ bool connect_when_there(const server_test::OwnWindow& app) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     const std::string window = std::to_string(app.id());
-    for (const std::string text : {"open " + window + " 1 bench", "grab " + window + " 1"}) {
+    for (const std::string& text : {"open " + window + " 1 bench", "grab " + window + " 1"}) {
         auto bytes = std::as_bytes(std::span(text.data(), text.size()));
         if (plat::send_copy_data(transport, plat::kNoWindow, 0, bytes, 10000) != UD_OK)
             return false;
@@ -139,8 +139,9 @@ void StartupToFirstEvent(benchmark::State& state) {
             break;
         }
         floor.push_back(static_cast<double>(now_ns() - floor_start));
-        suite.push_back(static_cast<double>(*stamp - start));
-        state.SetIterationTime(static_cast<double>(*stamp - start) / 1e9);
+        const std::int64_t first_event = stamp.value_or(start);
+        suite.push_back(static_cast<double>(first_event - start));
+        state.SetIterationTime(static_cast<double>(first_event - start) / 1e9);
     }
     ::close(stamps);
     if (suite.empty()) return;
