@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "administrator.h"
@@ -278,6 +279,32 @@ TEST(ConfigChoice, TheUsersMapAlwaysTheMachineSettingsOnlyWhereTheDriverNeedsThe
     }
 }
 
+// The machine settings in a folder of their own, which lock() leaves readable but not writable
+// for an ordinary user; as_ordinary_user runs a check as one (as this user when it is no root).
+class LockableMachineSettings {
+  public:
+    explicit LockableMachineSettings(const knt_test::IsolatedEnv& env)
+        : root_(env.root()), etc_(root_ + "/etc"), machine_("KINETRA_MACHINE_SETTINGS", file()) {
+        fs::create_directory(etc_);
+    }
+    ~LockableMachineSettings() { ::chmod(etc_.c_str(), 0755); }
+    std::string file() const { return etc_ + "/machine.reg"; }
+    bool lock() const {
+        knt_test::hand_to_ordinary_user(root_);
+        if (knt_test::other_uid() &&
+            (::chown(etc_.c_str(), 0, 0) != 0 || ::chown(file().c_str(), 0, 0) != 0))
+            return false;
+        return ::chmod(etc_.c_str(), 0555) == 0;
+    }
+    static int as_ordinary_user(const std::function<int()>& check) {
+        return knt_test::other_uid() ? knt_test::run_as_other_user(check) : check();
+    }
+
+  private:
+    const std::string root_, etc_;
+    knt_test::ScopedEnv machine_;
+};
+
 // A user who may not write the machine settings: the choice is theirs all the same, and only a
 // recorded device type that does not fit needs an administrator.
 TEST(ConfigChoice, WithoutAdministratorOnlyAMisfitNeedsOne) {
@@ -288,19 +315,12 @@ TEST(ConfigChoice, WithoutAdministratorOnlyAMisfitNeedsOne) {
     for (const Case c : {Case{{1, 1}, MachineOutcome::needs_administrator},
                          Case{{1, -1}, MachineOutcome::unchanged}}) {
         knt_test::IsolatedEnv env;
-        const std::string etc = env.root() + "/etc";
-        fs::create_directory(etc);
-        knt_test::ScopedEnv machine("KINETRA_MACHINE_SETTINGS", etc + "/machine.reg");
+        LockableMachineSettings settings(env);
         ASSERT_EQ(UdInitAddDevice(c.recorded.port, "earlier", c.recorded.type), 1);
         const std::string device = env.dev_dir() + "/ttyUSB0";
         std::ofstream(device.c_str()).put('x');
-        const std::string before = knt_test::read_file(etc + "/machine.reg");
-        knt_test::hand_to_ordinary_user(env.root());
-        if (knt_test::other_uid()) {
-            ASSERT_EQ(::chown(etc.c_str(), 0, 0), 0);
-            ASSERT_EQ(::chown((etc + "/machine.reg").c_str(), 0, 0), 0);
-        }
-        ASSERT_EQ(::chmod(etc.c_str(), 0555), 0);
+        const std::string before = knt_test::read_file(settings.file());
+        ASSERT_TRUE(settings.lock());
         auto choose = [&] {
             const PortEntry entry{device, 0, plat::SerialDeviceKind::usb, "ttyUSB0"};
             const ChoiceOutcome outcome =
@@ -308,10 +328,9 @@ TEST(ConfigChoice, WithoutAdministratorOnlyAMisfitNeedsOne) {
             if (!outcome.port_saved || outcome.com != 1) return 1;
             return outcome.machine == c.machine ? 0 : 2;
         };
-        EXPECT_EQ(knt_test::other_uid() ? knt_test::run_as_other_user(choose) : choose(), 0);
+        EXPECT_EQ(LockableMachineSettings::as_ordinary_user(choose), 0);
         EXPECT_EQ(user_entry(env, 1), device);
-        EXPECT_EQ(knt_test::read_file(etc + "/machine.reg"), before);
-        ::chmod(etc.c_str(), 0755);
+        EXPECT_EQ(knt_test::read_file(settings.file()), before);
     }
 }
 
@@ -326,23 +345,15 @@ TEST(ConfigChoice, TheLanguageIsRecordedOnlyWhereTheMachineSettingsCanBeWritten)
         EXPECT_EQ(stored_locale_tag(), "DE_DE");
     }
     knt_test::IsolatedEnv env;
-    const std::string etc = env.root() + "/etc";
-    fs::create_directory(etc);
-    knt_test::ScopedEnv machine("KINETRA_MACHINE_SETTINGS", etc + "/machine.reg");
+    LockableMachineSettings settings(env);
     ASSERT_TRUE(store_locale(1033));
-    const std::string before = knt_test::read_file(etc + "/machine.reg");
-    knt_test::hand_to_ordinary_user(env.root());
-    if (knt_test::other_uid()) {
-        ASSERT_EQ(::chown(etc.c_str(), 0, 0), 0);
-        ASSERT_EQ(::chown((etc + "/machine.reg").c_str(), 0, 0), 0);
-    }
-    ASSERT_EQ(::chmod(etc.c_str(), 0555), 0);
+    const std::string before = knt_test::read_file(settings.file());
+    ASSERT_TRUE(settings.lock());
     auto as_user = [] {
         return !store_locale(1036) && record_machine_locale("fr_fr") == 1 ? 0 : 1;
     };
-    EXPECT_EQ(knt_test::other_uid() ? knt_test::run_as_other_user(as_user) : as_user(), 0);
-    EXPECT_EQ(knt_test::read_file(etc + "/machine.reg"), before);
-    ::chmod(etc.c_str(), 0755);
+    EXPECT_EQ(LockableMachineSettings::as_ordinary_user(as_user), 0);
+    EXPECT_EQ(knt_test::read_file(settings.file()), before);
 }
 
 TEST(ConfigChoice, TheAdministratorsCommandReadsBackAsItsRecord) {

@@ -103,16 +103,31 @@ bool comes_to_front(::Window expected) {
     });
 }
 
+// A private display with two top-level windows of this process, and the window in front
+// followed from before either has the focus.
+class ForegroundFollowing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb.ok());
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        first = make_window(display, true);
+        second = make_window(display, true);
+        EXPECT_FALSE(plat::foreground_window());  // the following begins here
+    }
+    void TearDown() override {
+        if (display) XCloseDisplay(display);
+    }
+
+    knt_test::Xvfb xvfb;
+    Display* display = nullptr;
+    ::Window first = None, second = None;
+};
+
 // The window in front as a message loop sees it, which reads the display's events in its waits
 // and asks the X server only after a change: focus moves between top-level windows (one made
 // after the following began), a window manager's announcement, and its withdrawal.
-TEST(ForegroundFollowing, FocusAndTheActiveWindowThroughMessageWaits) {
-    knt_test::Xvfb xvfb;
-    ASSERT_TRUE(xvfb.ok());
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    const ::Window first = make_window(display, true), second = make_window(display, true);
-    EXPECT_FALSE(plat::foreground_window());  // the following begins here
+TEST_F(ForegroundFollowing, FocusAndTheActiveWindowThroughMessageWaits) {
     const ::Window later = make_window(display, true);
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     struct Step {
@@ -139,19 +154,12 @@ TEST(ForegroundFollowing, FocusAndTheActiveWindowThroughMessageWaits) {
         XSync(display, False);
         EXPECT_TRUE(comes_to_front(step.expected)) << step.what;
     }
-    XCloseDisplay(display);
 }
 
 // A message from another process may follow a change it made on the display: a window it
 // brought to the front, then a request. Taking the message makes the next look at the window in
 // front read the connection, however recently a wait watched it.
-TEST(ForegroundFollowing, AMessageTakenAfterAChangeSeesIt) {
-    knt_test::Xvfb xvfb;
-    ASSERT_TRUE(xvfb.ok());
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    const ::Window first = make_window(display, true), second = make_window(display, true);
-    EXPECT_FALSE(plat::foreground_window());  // the following begins here
+TEST_F(ForegroundFollowing, AMessageTakenAfterAChangeSeesIt) {
     XSetInputFocus(display, first, RevertToNone, CurrentTime);
     XSync(display, False);
     ASSERT_TRUE(comes_to_front(first));
@@ -168,7 +176,6 @@ TEST(ForegroundFollowing, AMessageTakenAfterAChangeSeesIt) {
     auto foreground = plat::foreground_window();
     ASSERT_TRUE(foreground);
     EXPECT_EQ(foreground->x_window, second);
-    XCloseDisplay(display);
 }
 
 TEST(Keyboard, InjectedKeysArriveAtTheFocusedWindow) {
