@@ -186,8 +186,15 @@ class Simulator {
     }
 
     // The adapter pulled out: the line hangs up and its device goes away, leaving the port
-    // map's link dangling as a link to a USB adapter's device would.
+    // map's link dangling as a link to a USB adapter's device would. It dangles to a name no
+    // terminal ever takes, and does so before the line is closed: a pseudo-terminal's number
+    // is given to the next one opened, perhaps another simulator's, which the driver of this
+    // one would otherwise open through the old link.
     void unplug(int ms) {
+        ::unlink(link_.c_str());
+        if (::symlink((slave_path_ + "-unplugged").c_str(), link_.c_str()) != 0)
+            std::fprintf(stderr, "devsim: cannot link %s: %s\n", link_.c_str(),
+                         std::strerror(errno));
         ::close(slave_);
         ::close(master_);
         slave_ = master_ = -1;
