@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -30,6 +31,16 @@ Result guarded(Result failure, Body body) noexcept {
 
 std::int32_t status(bool ok) {
     return ok ? UD_OK : UD_ERROR;
+}
+
+// How much of a caller's buffer a port call may use, at most 1 GiB so that the count fits the
+// answer; nothing (EINVAL) for a missing buffer of some size.
+std::optional<std::uint32_t> buffer_length(const void* buffer, std::uint32_t size) {
+    if (!buffer && size > 0) {
+        plat::set_last_error(EINVAL);
+        return std::nullopt;
+    }
+    return std::min<std::uint32_t>(size, 1u << 30);
 }
 
 }  // namespace
@@ -82,25 +93,19 @@ KntKitHandle KntKitPortInputHandle(KntKitHandle port) {
 
 std::int32_t KntKitReadPort(KntKitHandle port, void* buffer, std::uint32_t size) {
     return guarded<std::int32_t>(-1, [&]() -> std::int32_t {
-        if (!buffer && size > 0) {
-            plat::set_last_error(EINVAL);
-            return -1;
-        }
-        const std::uint32_t limit = std::min<std::uint32_t>(size, 1u << 30);
+        const auto length = buffer_length(buffer, size);
+        if (!length) return -1;
         return static_cast<std::int32_t>(
-            plat::serial_read(port, std::span(static_cast<unsigned char*>(buffer), limit)));
+            plat::serial_read(port, std::span(static_cast<unsigned char*>(buffer), *length)));
     });
 }
 
 std::int32_t KntKitWritePort(KntKitHandle port, const void* bytes, std::uint32_t size) {
     return guarded<std::int32_t>(-1, [&]() -> std::int32_t {
-        if (!bytes && size > 0) {
-            plat::set_last_error(EINVAL);
-            return -1;
-        }
-        const std::uint32_t limit = std::min<std::uint32_t>(size, 1u << 30);
+        const auto length = buffer_length(bytes, size);
+        if (!length) return -1;
         return static_cast<std::int32_t>(
-            plat::serial_write(port, std::span(static_cast<const unsigned char*>(bytes), limit)));
+            plat::serial_write(port, std::span(static_cast<const unsigned char*>(bytes), *length)));
     });
 }
 
